@@ -11,9 +11,10 @@ bool CTargetJTAG::FlashSupplyEnough(int32_t error) {
     const uint32_t minimum = FlashDeviceFor(selectedDevice_, deviceClass_).flashSupplyMillivolts();
     // A supply this library did not set (0) is the board's own.
     if (lastVcc_ == 0 || lastVcc_ >= minimum) return true;
-    Fail(format("Target supply %lu mV is below the %lu mV this device's flash needs to be "
-                "erased or programmed",
-                static_cast<unsigned long>(lastVcc_), static_cast<unsigned long>(minimum)));
+    Fail(
+        format("Target supply %lu mV is below the %lu mV this device's flash needs to be "
+               "erased or programmed",
+               static_cast<unsigned long>(lastVcc_), static_cast<unsigned long>(minimum)));
     SetError(error);
     return false;
 }
@@ -34,7 +35,7 @@ int32_t CTargetJTAG::VerifyMemory(uint32_t address, uint32_t count, const uint8_
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrVerification);
+    if (run_.running()) return run_.RefuseWhileRunning(kErrVerification);
     return flasher_.VerifyMemory(address, count, expected);
 }
 

@@ -60,7 +60,8 @@ int32_t CTargetJTAG::ReadChip(uint32_t address, uint8_t* buffer, uint32_t count)
 
 int32_t CTargetJTAG::RefusePastTheEnd(uint32_t address, uint64_t count, uint32_t last) {
     char text[96];
-    std::snprintf(text, sizeof text, "The range %05lX-%05llX ends past %05lX, the device's last address",
+    std::snprintf(text, sizeof text,
+                  "The range %05lX-%05llX ends past %05lX, the device's last address",
                   static_cast<unsigned long>(address),
                   static_cast<unsigned long long>(count != 0 ? address + count - 1 : address),
                   static_cast<unsigned long>(last));
@@ -78,7 +79,7 @@ int32_t CTargetJTAG::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t coun
     if (!buffer) return SetError(kErrParameter);
     if (static_cast<uint64_t>(address) + count > static_cast<uint64_t>(d.mainEnd) + 1)
         return RefusePastTheEnd(address, count, d.mainEnd);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrReadMemory);
+    if (run_.running()) return run_.RefuseWhileRunning(kErrReadMemory);
     if (count == 0) return ClearError();
     const uint32_t end = address + count;
     CTargetProtocolJTAG& p = *protocol_;
@@ -113,7 +114,7 @@ int32_t CTargetJTAG::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t coun
     };
     const uint16_t watchdog = shadows_.watchdogShadowSet
                                   ? shadows_.watchdogShadow
-                                  : static_cast<uint16_t>(0x5A00 | (savedWatchdog_ & 0xFF));
+                                  : static_cast<uint16_t>(0x5A00 | (cpu_.savedWatchdog() & 0xFF));
     show(kWatchdogControl, static_cast<uint8_t>(watchdog));
     if (d.converter) {
         show(kShadowed48, shadows_.shadow48);

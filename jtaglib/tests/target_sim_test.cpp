@@ -60,7 +60,7 @@ TEST_F(SimTarget, EveryResetMethodResetsAndHoldsTheCpu) {
         EXPECT_EQ(reg(0), kIdleLoop);
         EXPECT_EQ(chip().reg(0), kIdleLoop);
         EXPECT_TRUE(chip().watchdog().held());
-        EXPECT_EQ(t->savedWatchdog(), 0x6900) << "as the reset left it";
+        EXPECT_EQ(t->Cpu().savedWatchdog(), 0x6900) << "as the reset left it";
     }
     EXPECT_EQ(Nandrel_Reset(target, 0, 0, 0), 0);
     EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), kErrParameter);
@@ -155,7 +155,8 @@ TEST_F(SimTarget, RunToAnEemBreakpoint) {
         ASSERT_TRUE(t->protocol()->EEM_DataExchange(reg, &v));
     }
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kBreakpointHit);
     EXPECT_EQ(reg(0), at);
     EXPECT_EQ(reg(6), 15u);
@@ -169,7 +170,8 @@ TEST_F(SimTarget, ACpuWithoutEemStopsAtASimpleBreakpoint) {
     const uint32_t at = p.done - 6;
     ASSERT_TRUE(t->protocol()->IrDrShift16(0x0B, static_cast<uint16_t>(at), nullptr));
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kBreakpointHit);
     EXPECT_EQ(reg(0), at);
     EXPECT_EQ(reg(7), 0u);
@@ -211,7 +213,8 @@ TEST_F(SimTarget, AStopRequestEndsARunThatNeverReachesItsBreakpoint) {
     const SumProgram p = sumProgram(0x0200);
     load(0x0200, p.words);
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kRunning);
     EXPECT_EQ(state(true), nandrel::kStopped);
     EXPECT_TRUE(pod->target().held());
@@ -225,7 +228,7 @@ TEST_F(SimTarget, IdentificationTakesTheSelectedDeviceOver) {
     ASSERT_EQ(t->Connect(), 0);
     select(7, 7, testclasses::f149());
     EXPECT_EQ(t->ConnectSelectedDevice(), 0);
-    EXPECT_EQ(t->runMode(), nandrel::kFreeRun);
+    EXPECT_EQ(t->RunControl().runMode(), nandrel::kFreeRun);
     EXPECT_EQ(state(true), nandrel::kStopped) << "the stop that ends identification";
     EXPECT_EQ(reg(0), kIdleLoop);
     chip().blowFuse();
