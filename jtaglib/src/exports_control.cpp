@@ -14,8 +14,9 @@ int32_t onTarget(NANDREL_HANDLE target, F&& body) {
     });
 }
 
-// A call that always reaches the chip. The link, the supply, the register
-// copy and a reset (which tells a blown fuse itself) need no chip that answers.
+// A call that reaches the chip, or answers for it: the register copy and the
+// run state are the CPU's only while the chip answers. The link and the
+// supply need no chip that answers.
 template <typename F>
 int32_t onChip(NANDREL_HANDLE target, F&& body) {
     return guarded(0, [&] {
@@ -49,13 +50,13 @@ int32_t Nandrel_VCC(NANDREL_HANDLE target, int32_t millivolts) {
 }
 
 int32_t Nandrel_Reset(NANDREL_HANDLE target, int32_t method, int32_t execute, int32_t releaseJtag) {
-    return onTarget(target, [&](CTargetJTAG& t) {
+    return onChip(target, [&](CTargetJTAG& t) {
         return t.RunControl().Reset(method, execute != 0, releaseJtag != 0);
     });
 }
 
 int32_t Nandrel_ReadRegisters(NANDREL_HANDLE target, uint32_t* registers, int32_t mask) {
-    return onTarget(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegisters(registers, mask); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegisters(registers, mask); });
 }
 
 int32_t Nandrel_WriteRegisters(NANDREL_HANDLE target, const uint32_t* registers, int32_t mask) {
@@ -63,7 +64,7 @@ int32_t Nandrel_WriteRegisters(NANDREL_HANDLE target, const uint32_t* registers,
 }
 
 int32_t Nandrel_ReadRegister(NANDREL_HANDLE target, int32_t number, uint32_t* value) {
-    return onTarget(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegister(number, value); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegister(number, value); });
 }
 
 int32_t Nandrel_WriteRegister(NANDREL_HANDLE target, int32_t number, uint32_t value) {
@@ -76,8 +77,8 @@ int32_t Nandrel_Run(NANDREL_HANDLE target, int32_t mode, int32_t releaseJtag) {
 }
 
 int32_t Nandrel_State(NANDREL_HANDLE target, int32_t* state, int32_t stop, uint32_t* cycles) {
-    return onTarget(target,
-                    [&](CTargetJTAG& t) { return t.RunControl().State(state, stop != 0, cycles); });
+    return onChip(target,
+                  [&](CTargetJTAG& t) { return t.RunControl().State(state, stop != 0, cycles); });
 }
 
 int32_t Nandrel_Secure(NANDREL_HANDLE target) {

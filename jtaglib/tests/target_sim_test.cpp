@@ -2,6 +2,9 @@
 // registers, running a program and stepping it.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "error_table.h"
 #include "kelvane/asm/msp430_asm.h"
 #include "sim_target_fixture.h"
@@ -203,9 +206,29 @@ TEST_F(SimTarget, SecureBlowsTheFuseOnce) {
     EXPECT_EQ(Nandrel_Secure(target), 1) << Nandrel_GetLastTargetError(target);
     EXPECT_TRUE(chip().fuseBlown());
     EXPECT_EQ(t->Connect(), kErrUnknownDevice);
-    // The reset finds no chip answering its id, and the fuse test tells why.
-    EXPECT_EQ(Nandrel_Reset(target, 1, 0, 0), 0);
-    EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), nandrel::kErrFuseBlown);
+    // Every call that needs the chip says why it cannot have it: none answers
+    // from the register copy or the run state, none reaches the pod.
+    uint32_t value = 0;
+    uint32_t registers[16] = {};
+    int32_t state = 0;
+    uint32_t cycles = 0;
+    const std::pair<const char*, std::function<int32_t()>> calls[] = {
+        {"ReadRegister", [&] { return Nandrel_ReadRegister(target, 4, &value); }},
+        {"ReadRegisters", [&] { return Nandrel_ReadRegisters(target, registers, 0xFFFF); }},
+        {"State", [&] { return Nandrel_State(target, &state, 0, &cycles); }},
+        {"State with stop", [&] { return Nandrel_State(target, &state, 1, &cycles); }},
+        {"Reset", [&] { return Nandrel_Reset(target, 1, 0, 0); }},
+        {"Reset that runs", [&] { return Nandrel_Reset(target, 7, 1, 1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        pod->clearLog();
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), nandrel::kErrFuseBlown);
+        EXPECT_STREQ(Nandrel_GetLastTargetError(target),
+                     nandrel::errorText(nandrel::kErrFuseBlown));
+        EXPECT_TRUE(pod->wire().empty()) << pod->wireText();
+    }
 }
 
 TEST_F(SimTarget, AStopRequestEndsARunThatNeverReachesItsBreakpoint) {

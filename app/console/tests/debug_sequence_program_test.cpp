@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_fixture.h"
@@ -43,6 +44,9 @@ const std::string kResetReleasing =
     "<Dravik_Reset dwMethod=\"PUC_RESET\" bExecute=\"FALSE\" "
     "bReleaseJTAG=\"TRUE\"></Dravik_Reset>\n";
 const std::string kStop = "<Dravik_Stop></Dravik_Stop>\n";
+const std::string kResetHolding =
+    "<Dravik_Reset dwMethod=\"PUC_RESET\" bExecute=\"FALSE\" "
+    "bReleaseJTAG=\"FALSE\"></Dravik_Reset>\n";
 const std::string kWaitForBreak =
     "<Dravik_WaitForBreak dwDwellMilliseconds=\"10\" dwRepeatMilliseconds=\"10\" "
     "wRepeatCount=\"5\"></Dravik_WaitForBreak>\n";
@@ -218,15 +222,27 @@ std::vector<DebugOutcome> Outcomes() {
         add(SetBreakpointCommand("0x00000207"), 3,
             "The code breakpoint at 00207 is odd: instructions start at even addresses", false,
             "BreakpointAtAnOddAddress");
-        // Memory after the fuse is blown says why it cannot be reached.
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n<Dravik_ReadMemory dwAddress=\"0x00000200\" "
-            "dwCount=\"0x00000002\" wValueType=\"WORD\"></Dravik_ReadMemory>\n",
-            30, "Could not access device - security fuse is blown", false, "MemoryAfterBlowFuse");
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" +
-                RegisterCommand("Dravik_WriteRegister", "R4", "0x00001234"),
-            30, "Could not access device - security fuse is blown", false, "RegisterAfterBlowFuse");
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" + atTheBreakpoint, 30,
-            "Could not access device - security fuse is blown", false, "BreakpointAfterBlowFuse");
+        // After the fuse is blown every command that needs the chip says why
+        // it cannot have it, and none answers from what it kept.
+        const std::pair<const char*, std::string> afterTheFuse[] = {
+            {"Memory",
+             "<Dravik_ReadMemory dwAddress=\"0x00000200\" dwCount=\"0x00000002\" "
+             "wValueType=\"WORD\"></Dravik_ReadMemory>\n"},
+            {"Register", RegisterCommand("Dravik_WriteRegister", "R4", "0x00001234")},
+            {"Breakpoint", atTheBreakpoint},
+            {"ReadRegister", "<Dravik_ReadRegister wRegister=\"PC\"></Dravik_ReadRegister>\n"},
+            {"VerifyRegister", RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000200")},
+            {"WaitForBreak", kWaitForBreak},
+            {"State", "<Dravik_State bStop=\"FALSE\"></Dravik_State>\n"},
+            {"Reset", kResetHolding},
+            {"RunFree", kRunFree},
+            {"SingleStep", kStep},
+            {"Stop", kStop},
+        };
+        for (const auto& [what, command] : afterTheFuse)
+            add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" + command, 30,
+                "\nCould not access device - security fuse is blown\nOK? <Auto OK>", false,
+                (std::string(what) + "AfterBlowFuse").c_str());
     }
     return rows;
 }
