@@ -70,6 +70,12 @@ int32_t CEemJTAG::Init(NandrelEemCallback callback, uint32_t clientValue,
     return t_.ClearError();
 }
 
+CEemJTAG::CEemJTAG(CTargetJTAG& target) : t_(target), freeRun_(TargetRunsFree()) {}
+
+bool CEemJTAG::TargetRunsFree() const {
+    return t_.RunControl().runMode() == kFreeRun;
+}
+
 int32_t CEemJTAG::InitEem() {
     std::lock_guard lock(t_.port()->lock());
     // The EEM answers over JTAG whether the CPU is held or runs, so it starts
@@ -78,8 +84,7 @@ int32_t CEemJTAG::InitEem() {
     // released (a reset or run that let it go) is taken back and runs on.
     if (!t_.RunControl().TakeBackJtag()) return kErrEemInit;
     if (!WriteReg(kBreakReaction, 0) || !WriteReg(kGeneralControl, 0)) return kErrEemInit;
-    // Breakpoints set while the CPU runs free stop it only once it runs to them.
-    freeRun_ = t_.RunControl().runMode() == kFreeRun;
+    freeRun_ = TargetRunsFree();
     // The controlled clock goes into force at once, not at a next reset.
     if (!t_.Configure(2, kControlledClock) || !WriteClockControl()) return kErrEemInit;
     if (t_.deviceClass() == kClass13 && !t_.Configure(1, 0)) return kErrEemInit;
