@@ -4,14 +4,14 @@
 #include "cpu_context.h"
 
 #include "error_table.h"
+#include "flash_errors.h"
 #include "target_jtag.h"
+#include "text_format.h"
 
 namespace nandrel {
 
 namespace {
 
-constexpr uint32_t kWatchdogControl = 0x0120;
-constexpr uint16_t kWatchdogPassword = 0x5A00;
 // FLL+ control registers, and the basic clock module's.
 constexpr uint32_t kFllRegisters = 0x0050;
 constexpr uint32_t kFllRegisterCount = 5;
@@ -41,7 +41,7 @@ bool CCpuContext::RestoreClockRegisters() {
 }
 
 bool CCpuContext::Save() {
-    if (!HoldWatchdog()) return false;
+    if (!TakeWatchdog()) return false;
     CTargetProtocolJTAG& p = *t_.protocol();
     for (uint8_t n = 0; n < registers_.size(); ++n)
         if (!p.ReadRegister(n, &registers_[n])) return t_.Fail(p.errorText());
@@ -65,15 +65,45 @@ bool CCpuContext::Restore() {
     return p.SetPC(registers_[0]) || t_.Fail(p.errorText());
 }
 
-bool CCpuContext::HoldWatchdog() {
+bool CCpuContext::HoldWatchdog(uint16_t* chipValue) {
     CTargetProtocolJTAG& p = *t_.protocol();
     uint16_t value = 0;
     if (!p.ReadWords(kWatchdogControl, 1, &value)) return t_.Fail(p.errorText());
+    if (chipValue) *chipValue = value;
+    const auto held = static_cast<uint16_t>((value & 0xFF) | kWatchdogPassword | kWatchdogHold);
+    return p.WriteWords(kWatchdogControl, 1, &held) || t_.Fail(p.errorText());
+}
+
+bool CCpuContext::TakeWatchdog() {
+    uint16_t value = 0;
+    if (!HoldWatchdog(&value)) return false;
     savedWatchdog_ = value;
     watchdogSaved_ = true;
-    const uint16_t held = static_cast<uint16_t>((value & 0xFF) | 0x5A80);
-    if (!p.WriteWords(kWatchdogControl, 1, &held)) return t_.Fail(p.errorText());
     return true;
+}
+
+int32_t CCpuContext::VerifyWatchdog(uint32_t address, uint32_t count, const uint8_t* expected) {
+    const uint64_t end = static_cast<uint64_t>(address) + count;
+    uint16_t chip = 0;
+    if (!t_.protocol()->ReadWords(kWatchdogControl, 1, &chip)) return t_.PodDetail(kErrReadMemory);
+    for (uint32_t x = kWatchdogControl; x < kWatchdogControl + 2; ++x) {
+        if (x < address || x >= end) continue;
+        const bool high = x != kWatchdogControl;
+        uint8_t wanted = expected[x - address];
+        if (high && wanted == kWatchdogPasswordByte) wanted = kWatchdogReadHighByte;
+        const uint8_t shown = high ? static_cast<uint8_t>(chip >> 8) : watchdogShown();
+        if (shown != wanted) {
+            t_.Fail(format("Watchdog control byte at %04lX reads %02X, expected %02X",
+                           static_cast<unsigned long>(x), shown, wanted));
+            return kErrVerification;
+        }
+    }
+    return 0;
+}
+
+void CCpuContext::WatchdogWritten(uint8_t value) {
+    savedWatchdog_ = static_cast<uint16_t>(kWatchdogPassword | value);
+    watchdogSaved_ = true;
 }
 
 bool CCpuContext::SaveEemRegisters() {

@@ -118,8 +118,8 @@ int32_t CRunControl::Reset(int32_t method, bool execute, bool releaseJtag) {
     if (!RearmBreakpoints()) return t_.SetError(kErrReset);
     if (t_.selectedDevice() != 0) {
         if (!t_.Cpu().Save()) return t_.SetError(kErrReset);
-    } else if (!t_.Cpu().HoldWatchdog()) {
-        // The pod's own text was kept by HoldWatchdog.
+    } else if (!t_.Cpu().TakeWatchdog()) {
+        // The pod's own text was kept by TakeWatchdog.
         return t_.SetError(kErrReset);
     }
     runMode_ = kNotRunning;

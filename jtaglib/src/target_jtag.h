@@ -216,7 +216,7 @@ class CTargetJTAG : private FlashTarget {
     // sheet rates it for: below it, fails with `error` and returns 0.
     bool FlashSupplyEnough(int32_t error);
     int32_t ReadChip(uint32_t address, uint8_t* buffer, uint32_t count);
-    bool HoldWatchdogShadow() override;
+    bool HoldWatchdog() override;
     int32_t ReadOut(const char* path, uint32_t address, uint32_t length, bool intel);
     void Notify(uint32_t wParam, uint32_t operation, uint32_t done, uint32_t total) override;
     bool EntrySequence();

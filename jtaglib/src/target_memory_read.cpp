@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kByteArea = 0x0100;
 constexpr uint32_t kInfoArea = 0x1000;
 constexpr uint32_t kShadowed48 = 0x0048;
-constexpr uint32_t kWatchdogControl = 0x0120;
 constexpr uint32_t kConverterShadows = 0x01B0;
 constexpr uint32_t kI2cWord = 0x0076;
 constexpr uint32_t kFctl1 = 0x0128;
@@ -112,10 +111,7 @@ int32_t CTargetJTAG::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t coun
     auto show = [&](uint32_t at, uint8_t value) {
         if (at >= address && at < end) buffer[at - address] = value;
     };
-    const uint16_t watchdog = shadows_.watchdogShadowSet
-                                  ? shadows_.watchdogShadow
-                                  : static_cast<uint16_t>(0x5A00 | (cpu_.savedWatchdog() & 0xFF));
-    show(kWatchdogControl, static_cast<uint8_t>(watchdog));
+    show(kWatchdogControl, cpu_.watchdogShown());
     if (d.converter) {
         show(kShadowed48, shadows_.shadow48);
         for (uint32_t i = 0; i < 4; ++i)

@@ -222,6 +222,21 @@ std::vector<DebugOutcome> Outcomes() {
         add(SetBreakpointCommand("0x00000207"), 3,
             "The code breakpoint at 00207 is odd: instructions start at even addresses", false,
             "BreakpointAtAnOddAddress");
+        // A watchdog hold written by the project passes its read-back and is
+        // the watchdog the run has: a count of 36000 cycles, longer than the
+        // watchdog's interval, reaches its breakpoint.
+        // 0240 mov #12000,r4; 0244 dec r4; 0246 jnz 0244; 0248 jmp $
+        add("<Dravik_WriteMemory dwAddress=\"0x00000002\" dwCount=\"0x00000001\" "
+            "wValueType=\"BYTE\">\n0x00\n</Dravik_WriteMemory>\n" +
+                WriteWords("0x00000120", "0x00000001", "0x5A80") +
+                WriteWords("0x00000240", "0x00000005", "0x4034 0x2EE0 0x8314 0x23FE 0x3FFF") +
+                RegisterCommand("Dravik_WriteRegister", "PC", "0x00000240") +
+                SetBreakpointCommand("0x00000248") +
+                "<Dravik_Run bRunToBreakpoint=\"TRUE\" bWaitForBreak=\"TRUE\" "
+                "dwDwellMilliseconds=\"100\" dwRepeatMilliseconds=\"100\" "
+                "wRepeatCount=\"10\"></Dravik_Run>\n" +
+                RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248"),
+            0, "Write Memory @0x00120: OK\n", false, "WatchdogHoldThenRun");
         // After the fuse is blown every command that needs the chip says why
         // it cannot have it, and none answers from what it kept.
         const std::pair<const char*, std::string> afterTheFuse[] = {
