@@ -70,16 +70,21 @@ int32_t CEemJTAG::Init(NandrelEemCallback callback, uint32_t clientValue,
     return t_.ClearError();
 }
 
+CEemJTAG::CEemJTAG(CTargetJTAG& target) : t_(target), freeRun_(TargetRunsFree()) {}
+
+bool CEemJTAG::TargetRunsFree() const {
+    return t_.RunControl().runMode() == kFreeRun;
+}
+
 int32_t CEemJTAG::InitEem() {
     std::lock_guard lock(t_.port()->lock());
     // The EEM answers over JTAG whether the CPU is held or runs, so it starts
     // without a reset: the CPU stays where it was, and registers written into
     // the copy are still what it runs from. A CPU left running with the link
     // released (a reset or run that let it go) is taken back and runs on.
-    if (!t_.TakeBackJtag()) return kErrEemInit;
+    if (!t_.RunControl().TakeBackJtag()) return kErrEemInit;
     if (!WriteReg(kBreakReaction, 0) || !WriteReg(kGeneralControl, 0)) return kErrEemInit;
-    // Breakpoints set while the CPU runs free stop it only once it runs to them.
-    freeRun_ = t_.runMode() == kFreeRun;
+    freeRun_ = TargetRunsFree();
     // The controlled clock goes into force at once, not at a next reset.
     if (!t_.Configure(2, kControlledClock) || !WriteClockControl()) return kErrEemInit;
     if (t_.deviceClass() == kClass13 && !t_.Configure(1, 0)) return kErrEemInit;
@@ -172,15 +177,15 @@ int32_t CEemJTAG::SimpleBreakpoint(int32_t number, uint32_t address) {
     if (polling_) NotifyWarning(kWarningAccess);
     return Operation([&] {
         if (t_.selectedDevice() == 0) return t_.SetError(kErrUnknownDevice);
-        if (number < 0 || number >= t_.classValues().breakpoints)
-            return t_.SetError(kErrParameter);
+        if (number < 0 || number >= t_.classValues().breakpoints) return t_.SetError(kErrParameter);
         // They break at an instruction fetch, as code breakpoints do.
         if (!FetchAddressFits(address)) return t_.SetError(kErrParameter);
         if (address > kHighestSimpleBreakpoint) {
-            t_.Fail(format("The code breakpoint at %05lX lies past %05lX, the highest address of "
-                           "a simple breakpoint",
-                           static_cast<unsigned long>(address),
-                           static_cast<unsigned long>(kHighestSimpleBreakpoint)));
+            t_.Fail(
+                format("The code breakpoint at %05lX lies past %05lX, the highest address of "
+                       "a simple breakpoint",
+                       static_cast<unsigned long>(address),
+                       static_cast<unsigned long>(kHighestSimpleBreakpoint)));
             return t_.SetError(kErrParameter);
         }
         CTargetProtocolJTAG& p = *t_.protocol();
@@ -247,7 +252,8 @@ int32_t CEemJTAG::SetClockControl(const EemClockControl* settings) {
         if (next.mainClockControl != clock_.mainClockControl ||
             next.generalClockControl != clock_.generalClockControl) {
             if (!t_.Configure(3, next.mainClockControl) ||
-                !t_.Configure(2, next.generalClockControl) || !t_.Reset(kResetPuc, false, false))
+                !t_.Configure(2, next.generalClockControl) ||
+                !t_.RunControl().Reset(kResetPuc, false, false))
                 return 0;
             if (t_.deviceClass() == kClass13 && !t_.Configure(1, 0)) return 0;
             changed = true;

@@ -67,7 +67,9 @@ struct EemMessage {
 
 class CEemJTAG : public std::enable_shared_from_this<CEemJTAG> {
   public:
-    explicit CEemJTAG(CTargetJTAG& target) : t_(target) {}
+    // Made while the CPU runs free, the EEM lets it run past the breakpoints
+    // set meanwhile, as Init does.
+    explicit CEemJTAG(CTargetJTAG& target);
     ~CEemJTAG();
     CEemJTAG(const CEemJTAG&) = delete;
     CEemJTAG& operator=(const CEemJTAG&) = delete;
@@ -139,6 +141,9 @@ class CEemJTAG : public std::enable_shared_from_this<CEemJTAG> {
     void NoteSimpleBreakpoint(int number, uint32_t address);
     bool ReadReg(uint16_t reg, uint32_t* value);
     int32_t InitEem();
+    // Whether the target's CPU runs free: breakpoints set meanwhile stop it
+    // only once it runs to them.
+    bool TargetRunsFree() const;
     // Writes the clock-control and module clock-control values the target
     // keeps into the EEM, and keeps what the pod reports back.
     bool WriteClockControl();

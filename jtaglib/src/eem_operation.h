@@ -30,7 +30,7 @@ int32_t CEemJTAG::Operation(F&& body) {
         throw;
     }
     --depth_;
-    if (outermost && !Wake(t_.runMode(), t_.jtagReleased()) && result)
+    if (outermost && !Wake(t_.RunControl().runMode(), t_.RunControl().jtagReleased()) && result)
         return t_.SetError(kErrThreadWake);
     return result;
 }

@@ -123,7 +123,7 @@ void CEemJTAG::HandleTrace(int32_t state, std::vector<EemMessage>* out) {
         // Settled: three polls without a new entry, or a CPU that stopped.
         const bool settled = sameIndexPolls_ >= 3 || state != kRunning;
         if (settled) sameIndexPolls_ = 0;
-        const uint32_t sr = t_.registerCopy(2);
+        const uint32_t sr = t_.Cpu().registerCopy(2);
         report = settled && !traceReported_ && !(sr & kCpuOff);
     } else if (trace_.store <= 2) {
         report = !traceReported_;

@@ -38,7 +38,7 @@ inline CTargetJTAG* targetOf(NANDREL_HANDLE h) {
 // blown the chip answers over JTAG no more, and the call fails at once with
 // the error that says so.
 inline bool chipReachable(CTargetJTAG& t) {
-    if (!t.fuseBlown()) return true;
+    if (!t.Security().fuseBlown()) return true;
     t.SetError(kErrFuseBlown);
     return false;
 }

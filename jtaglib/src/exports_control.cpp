@@ -14,8 +14,9 @@ int32_t onTarget(NANDREL_HANDLE target, F&& body) {
     });
 }
 
-// A call that always reaches the chip. The link, the supply, the register
-// copy and a reset (which tells a blown fuse itself) need no chip that answers.
+// A call that reaches the chip, or answers for it: the register copy and the
+// run state are the CPU's only while the chip answers. The link and the
+// supply need no chip that answers.
 template <typename F>
 int32_t onChip(NANDREL_HANDLE target, F&& body) {
     return guarded(0, [&] {
@@ -49,36 +50,39 @@ int32_t Nandrel_VCC(NANDREL_HANDLE target, int32_t millivolts) {
 }
 
 int32_t Nandrel_Reset(NANDREL_HANDLE target, int32_t method, int32_t execute, int32_t releaseJtag) {
-    return onTarget(
-        target, [&](CTargetJTAG& t) { return t.Reset(method, execute != 0, releaseJtag != 0); });
+    return onChip(target, [&](CTargetJTAG& t) {
+        return t.RunControl().Reset(method, execute != 0, releaseJtag != 0);
+    });
 }
 
 int32_t Nandrel_ReadRegisters(NANDREL_HANDLE target, uint32_t* registers, int32_t mask) {
-    return onTarget(target, [&](CTargetJTAG& t) { return t.ReadRegisters(registers, mask); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegisters(registers, mask); });
 }
 
 int32_t Nandrel_WriteRegisters(NANDREL_HANDLE target, const uint32_t* registers, int32_t mask) {
-    return onChip(target, [&](CTargetJTAG& t) { return t.WriteRegisters(registers, mask); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().WriteRegisters(registers, mask); });
 }
 
 int32_t Nandrel_ReadRegister(NANDREL_HANDLE target, int32_t number, uint32_t* value) {
-    return onTarget(target, [&](CTargetJTAG& t) { return t.ReadRegister(number, value); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().ReadRegister(number, value); });
 }
 
 int32_t Nandrel_WriteRegister(NANDREL_HANDLE target, int32_t number, uint32_t value) {
-    return onChip(target, [&](CTargetJTAG& t) { return t.WriteRegister(number, value); });
+    return onChip(target, [&](CTargetJTAG& t) { return t.Cpu().WriteRegister(number, value); });
 }
 
 int32_t Nandrel_Run(NANDREL_HANDLE target, int32_t mode, int32_t releaseJtag) {
-    return onChip(target, [&](CTargetJTAG& t) { return t.Run(mode, releaseJtag != 0); });
+    return onChip(target,
+                  [&](CTargetJTAG& t) { return t.RunControl().Run(mode, releaseJtag != 0); });
 }
 
 int32_t Nandrel_State(NANDREL_HANDLE target, int32_t* state, int32_t stop, uint32_t* cycles) {
-    return onTarget(target, [&](CTargetJTAG& t) { return t.State(state, stop != 0, cycles); });
+    return onChip(target,
+                  [&](CTargetJTAG& t) { return t.RunControl().State(state, stop != 0, cycles); });
 }
 
 int32_t Nandrel_Secure(NANDREL_HANDLE target) {
-    return onChip(target, [](CTargetJTAG& t) { return t.Secure(); });
+    return onChip(target, [](CTargetJTAG& t) { return t.Security().Secure(); });
 }
 
 }  // extern "C"

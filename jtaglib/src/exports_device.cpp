@@ -40,7 +40,7 @@ int32_t Nandrel_QueryTargetFeature(NANDREL_HANDLE target, uint32_t featureId, vo
                                    uint32_t* length) {
     if (length) *length = 0;
     return onTarget(target, [&](CTargetJTAG& t) {
-        return chipReachable(t) ? t.QueryTargetFeature(featureId, length) : 0;
+        return chipReachable(t) ? t.Security().QueryTargetFeature(featureId, length) : 0;
     });
 }
 

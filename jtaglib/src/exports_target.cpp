@@ -78,7 +78,7 @@ int32_t Nandrel_SetKeySPMA(NANDREL_HANDLE target, const uint16_t* key) {
     CTargetJTAG* t = targetOf(target);
     if (!t) return 0;
     std::lock_guard lock(t->port()->lock());
-    t->SetKeySPMA(key);
+    t->Security().SetKeySPMA(key);
     return 1;
 }
 

@@ -206,7 +206,7 @@ bool CEemJTAG::Poll(std::vector<EemMessage>* out) {
     std::lock_guard lock(port->lock());
     int32_t state = kStopped;
     uint32_t cycles = 0;
-    if (!t_.StateWorker(&state, false, &cycles, true)) return false;
+    if (!t_.RunControl().StateWorker(&state, false, &cycles, true)) return false;
     if (storageUse_ == 1)
         HandleTrace(state, out);
     else if (storageUse_ == 2)

@@ -73,8 +73,7 @@ int32_t CTargetJTAG::Configure(int32_t item, int32_t value) {
             if (!SetJtagMode(v)) return 0;
             break;
         case kMemoryDataBus:
-            mdbValue_ = static_cast<uint16_t>(v);
-            mdbPending_ = true;
+            run_.ReleaseWithValue(static_cast<uint16_t>(v));
             break;
         case kRamPreserve:
             flashSettings_.ramPreserve = v;
@@ -91,29 +90,24 @@ bool CTargetJTAG::SelectDevice(uint32_t index, uint32_t deviceClass,
     selectedDevice_ = index;
     deviceClass_ = deviceClass;
     class_ = values;
-    clockSaved_ = false;
+    cpu_.ForgetClock();
     return SendClassSettings();
 }
 
 void CTargetJTAG::ClearDeviceState() {
-    fuseBlown_ = false;
-    jtagReleased_ = false;
-    runMode_ = kNotRunning;
-    stepOver_ = false;
+    security_.ForgetFuse();
+    run_.Forget();
     errorNumber_ = 0;
-    breakpointProgrammed_ = false;
     flashSettings_.flashOption = 0;
     item1Value_ = 0;
     clockControl_ = 0;
     savedEemControl_ = 0;
-    cycleCounter_ = kCyclesNotCounted;
 }
 
 int32_t CTargetJTAG::ConnectSelectedDevice() {
-    runMode_ = kFreeRun;
-    jtagReleased_ = false;
+    run_.TakeOver();
     if (SyncJtag(false) == 0) return 0;
-    return CheckFuseBlown() == 0 ? kErrFuseBlown : kErrFindDevice;
+    return security_.CheckFuseBlown() == 0 ? kErrFuseBlown : kErrFindDevice;
 }
 
 bool CTargetJTAG::SendClassSettings() {

@@ -1,5 +1,5 @@
 // Connecting to the chip over JTAG: the connect attempts with the entry
-// sequence, the JTAG sync, the security fuse test and the watchdog hold.
+// sequence, the JTAG sync and the power-up clear.
 #include "error_table.h"
 #include "kelvane/platform/clock.h"
 #include "target_jtag.h"
@@ -12,9 +12,6 @@ namespace {
 constexpr int kConnectAttempts = 4;
 constexpr int kEntrySequenceFrom = 2;  // attempts counted from 0
 constexpr uint8_t kBypass = 0xFF;
-constexpr uint8_t kControlSignalCapture = 0x14;
-constexpr int kFuseChecks = 3;
-constexpr uint32_t kWatchdogControl = 0x0120;
 
 bool AcceptedJtagId(uint8_t id) {
     return id == 0x89 || id == 0x8D;
@@ -53,7 +50,7 @@ int32_t CTargetJTAG::ConnectOrFuseBlown() {
     if (Connect() == 0) return 0;
     // A chip with a blown fuse answers no JTAG id at all: the fuse test does
     // not need one, and a production line is told the real cause.
-    return CheckFuseBlown() == 0 ? kErrFuseBlown : kErrFindDevice;
+    return security_.CheckFuseBlown() == 0 ? kErrFuseBlown : kErrFindDevice;
 }
 
 bool CTargetJTAG::SyncTap(uint8_t* id) {
@@ -74,39 +71,9 @@ int32_t CTargetJTAG::SyncJtag(bool cpuSync) {
     return 0;
 }
 
-int32_t CTargetJTAG::CheckFuseBlown() {
-    if (!SyncTap(nullptr)) return PodDetail(kErrInitialize);
-    for (int i = 0; i < kFuseChecks; ++i) {
-        uint16_t captured = 0;
-        if (!protocol_->IrDrShift16(kControlSignalCapture, 0xAAAA, &captured))
-            return PodDetail(kErrFuseBlow);
-        if (captured == 0x5555) return 0;
-    }
-    return kErrFuseBlow;
-}
-
-bool CTargetJTAG::HoldWatchdog() {
-    uint16_t value = 0;
-    if (!protocol_->ReadWords(kWatchdogControl, 1, &value)) return Fail(protocol_->errorText());
-    savedWatchdog_ = value;
-    watchdogSaved_ = true;
-    const uint16_t held = static_cast<uint16_t>((value & 0xFF) | 0x5A80);
-    if (!protocol_->WriteWords(kWatchdogControl, 1, &held)) return Fail(protocol_->errorText());
-    return true;
-}
-
-int32_t CTargetJTAG::Secure() {
-    auto lock = LockPort();
-    if (!protocol_) {
-        Fail("NULL interface");
-        return SetError(kErrInitialize);
-    }
-    if (selectedDevice_ == 0) return SetError(kErrUnknownDevice);
-    if (class_.securityValue == 0) return SetError(kErrFuseBlow);
-    if (!protocol_->ExecuteFuseBlow()) return PodError(kErrFuseBlow);
-    if (const int32_t e = CheckFuseBlown()) return SetError(e);
-    fuseBlown_ = true;
-    return ClearError();
+bool CTargetJTAG::PowerUpClear() {
+    return protocol_->PUC(&savedEemControl_, &clockControl_, &mainClockControl_) ||
+           Fail(protocol_->errorText());
 }
 
 }  // namespace nandrel

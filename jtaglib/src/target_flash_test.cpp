@@ -33,7 +33,7 @@ int32_t CTargetJTAG::FlashTestSetting(uint32_t mode) {
     }
     if (!FlashDeviceFor(selectedDevice_, deviceClass_).flashTest || mode >= 3)
         return SetError(kErrParameter);
-    if (!Reset(kResetPuc, false, false)) return 0;
+    if (!run_.Reset(kResetPuc, false, false)) return 0;
     CTargetProtocolJTAG& p = *protocol_;
     if (!p.CycleStart()) return PodError(kErrParameter);
     for (const TestEntry& entry : mode == 1 ? kListA : kListB) {

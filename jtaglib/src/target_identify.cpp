@@ -86,7 +86,7 @@ int32_t CTargetJTAG::ConfigureIdentified(bool automatic) {
         return kErrConfigureDevice;
     if (deviceClass_ == kClassWithItem1) {
         if (!Configure(1, 0)) return kErrConfigureDevice;
-        if (automatic && !Reset(kResetPuc, false, false)) {
+        if (automatic && !run_.Reset(kResetPuc, false, false)) {
             Fail(errorText_);
             return kErrReset;
         }
@@ -98,7 +98,7 @@ int32_t CTargetJTAG::ConfigureIdentified(bool automatic) {
     }
     if (automatic) {
         // The reset's own error stands.
-        return Reset(kResetAll, false, false) ? 0 : -1;
+        return run_.Reset(kResetAll, false, false) ? 0 : -1;
     }
     // A forced device reads the EEM control value; a class without an EEM
     // has none to read.
@@ -124,14 +124,14 @@ int32_t CTargetJTAG::Identify(void* record, uint32_t size, int32_t index) {
 
         ClearDeviceState();
         if (const int32_t e = SelectDeviceRow(0, false)) return SetError(e);
-        cycleCounter_ = kCyclesNotCounted;
+        run_.ForgetCycles();
         if (const int32_t e = ConnectOrFuseBlown()) return SetError(e);
         if (!SendClassSettings()) return SetError(kErrInitialize);
 
         uint32_t row = static_cast<uint32_t>(index);
         if (automatic) {
             if (const int32_t e = SelectDeviceRow(0, false)) return SetError(e);
-            if (!Reset(kResetAll, false, false)) return 0;
+            if (!run_.Reset(kResetAll, false, false)) return 0;
             if (const int32_t e = ReadDeviceRow(&row)) return SetError(e);
         }
         device::FillDeviceRecord(&deviceRecord_, row);
@@ -142,7 +142,7 @@ int32_t CTargetJTAG::Identify(void* record, uint32_t size, int32_t index) {
     std::memcpy(record, &deviceRecord_, sizeof deviceRecord_);
     if (!automatic) return 1;
     int32_t state = kStopped;
-    return State(&state, true, nullptr);
+    return run_.State(&state, true, nullptr);
 }
 
 int32_t CTargetJTAG::Device(int32_t index, void* record, uint32_t size) {
@@ -159,22 +159,6 @@ int32_t CTargetJTAG::GetClockControlModuleNames(int32_t index, void** names) {
     // The caller reads the list through an untyped pointer; it is never written.
     *names = const_cast<char**>(list);
     return ClearError();
-}
-
-int32_t CTargetJTAG::QueryTargetFeature(uint32_t featureId, uint32_t* length) {
-    if (length) *length = 0;
-    if (featureId < kFuseFeatureFirst || featureId > kFuseFeatureLast) {
-        Fail(format("Unrecognized target feature 0x%08lX", static_cast<unsigned long>(featureId)));
-        return 0;
-    }
-    auto lock = LockPort();
-    if (!protocol_) {
-        Fail("NULL interface");
-        return SetError(kErrInitialize);
-    }
-    CConfigFuseDravik fuses(protocol_.get());
-    if (!fuses.ConfigureFuses(featureId, selectedDevice_)) return Fail(fuses.errorText());
-    return 1;
 }
 
 }  // namespace nandrel

@@ -73,6 +73,10 @@ int32_t CTargetJTAG::PodError(int32_t number) {
     return SetError(number);
 }
 
+bool CTargetJTAG::WriteEemRegister(uint16_t reg, uint32_t value) {
+    return protocol_->EEM_DataExchange(reg, &value) || Fail(protocol_->errorText());
+}
+
 int32_t CTargetJTAG::ClearError() {
     if (OnEemPollingThread()) return 1;
     errorNumber_ = 0;
@@ -103,11 +107,11 @@ int32_t CTargetJTAG::OpenJTAG() {
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
-    keySPMASet_ = false;
+    security_.ClearKeySPMA();
     errorNumber_ = 0;
-    lastInstruction_ = 0;
+    run_.LinkOpened();
     // The link may lead to another chip now.
-    fuseBlown_ = false;
+    security_.ForgetFuse();
     jtagMode_ = 0;
     if (!protocol_->SetJtagMode(0) || !protocol_->EnableJTAG()) return Fail(protocol_->errorText());
     return 1;
@@ -120,10 +124,10 @@ int32_t CTargetJTAG::CloseJTAG(int32_t mode) {
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
-    keySPMASet_ = false;
+    security_.ClearKeySPMA();
     if (mode == 1 && !VCC(0)) return 0;
     if (!protocol_->StopJTAG()) return PodError(kErrClose);
-    jtagReleased_ = false;
+    run_.LinkClosed();
     return 1;
 }
 
@@ -160,17 +164,6 @@ int32_t CTargetJTAG::VCC(int32_t millivolts) {
     if (!protocol_->SetVCC(static_cast<uint16_t>(millivolts))) return PodError(kErrVcc);
     lastVcc_ = static_cast<uint32_t>(millivolts);
     return ClearError();
-}
-
-void CTargetJTAG::SetKeySPMA(const uint16_t* key) {
-    if (!key) {
-        keySPMA_.fill(0xFF);
-        keySPMASet_ = false;
-        return;
-    }
-    for (size_t i = 0; i < keySPMA_.size(); ++i)
-        keySPMA_[i] = static_cast<uint8_t>(key[i]);
-    keySPMASet_ = true;
 }
 
 }  // namespace nandrel

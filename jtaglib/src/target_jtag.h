@@ -1,7 +1,9 @@
 // The one target of a port: the chip at the end of the pod's cable. Owns the
 // protocol object through which every pod command goes, keeps the error
-// number and text that the exported functions report, the selected device,
-// the copy of the CPU registers, the run state and the target's settings.
+// number and text that the exported functions report, the selected device
+// and the target's settings, and hands out its rooms: the CPU context
+// (registers and watchdog), run control, the chip's security state, the
+// memory shadows and the flasher.
 //
 // Operations return 1 on success and 0 on failure, the failure classified by
 // an error number (SetError) with the pod's detail behind the table text.
@@ -14,6 +16,8 @@
 #include <span>
 #include <string>
 
+#include "chip_security.h"
+#include "cpu_context.h"
 #include "flash/flash_jtag.h"
 #include "flash/flash_settings.h"
 #include "flash/flash_target.h"
@@ -22,6 +26,7 @@
 #include "nandrel/device/device_record_layout.h"
 #include "nandrel/nandrel.h"
 #include "nandrel/routines/routine_layout.h"
+#include "run_control.h"
 #include "target_class_values.h"
 #include "target_memory_shadows.h"
 #include "target_protocol_jtag.h"
@@ -35,24 +40,6 @@ class CEemJTAG;
 // error number and text to the client.
 bool OnEemPollingThread();
 
-// Run modes (those of Nandrel_Run, and none) and the states State reports.
-enum RunMode : int32_t {
-    kNotRunning = 0,
-    kFreeRun = NANDREL_RUN_FREE,
-    kSingleStep = NANDREL_RUN_SINGLE_STEP,
-    kRunToBreakpoint = NANDREL_RUN_TO_BREAKPOINT,
-};
-enum TargetState : int32_t { kStopped = 0, kRunning = 1, kStepDone = 2, kBreakpointHit = 3 };
-
-// Reset method bits.
-enum ResetMethod : int32_t {
-    kResetPuc = 1,
-    kResetPin = 2,
-    kResetSupply = 4,
-    kResetOnlyNamed = 8,
-};
-
-inline constexpr uint32_t kCyclesNotCounted = 0xFFFFFFFF;
 inline constexpr uint32_t kMaxVccMillivolts = 3600;
 inline constexpr uint32_t kPollingPauseMs = 5000;
 
@@ -93,8 +80,15 @@ class CTargetJTAG : private FlashTarget {
 
     void RegisterWindow(void* window, uint32_t message, uint32_t userValue);
     uint32_t lastVcc() const { return lastVcc_; }
-    void SetKeySPMA(const uint16_t* key);
-    bool keySPMASet() const { return keySPMASet_; }
+    // A supply a reset switched.
+    void NoteSupply(uint32_t millivolts) { lastVcc_ = millivolts; }
+
+    // --- The rooms.
+    CCpuContext& Cpu() { return cpu_; }
+    CRunControl& RunControl() { return run_; }
+    CChipSecurity& Security() { return security_; }
+    // Holds the port lock for an operation (nothing without a port).
+    std::unique_lock<kv::CriticalSection> LockPort();
 
     // --- The JTAG link and the supply.
     int32_t OpenJTAG();
@@ -102,16 +96,9 @@ class CTargetJTAG : private FlashTarget {
     int32_t ResetJTAGTAP();
     int32_t SetJtagMode(uint32_t mode);
     int32_t VCC(int32_t millivolts);
-    int32_t Secure();
-    // The security fuse of the chip was blown through this link: the chip no
-    // longer answers over JTAG. Cleared by the next OpenJTAG or identification.
-    bool fuseBlown() const { return fuseBlown_; }
 
     // --- Settings.
     int32_t Configure(int32_t item, int32_t value);
-    // Ids 0x4616 to 0x4619 program the configuration fuses; any other id
-    // fails with its text alone (the error number is left as it is).
-    int32_t QueryTargetFeature(uint32_t featureId, uint32_t* length);
 
     // --- The device database.
     // Device index 0 identifies the chip from its identification block and
@@ -149,38 +136,23 @@ class CTargetJTAG : private FlashTarget {
     // 30) from no chip (error 4).
     int32_t ConnectOrFuseBlown();
     int32_t SyncJtag(bool cpuSync);
-    // 0 when the fuse is blown, else kErrFuseBlow.
-    int32_t CheckFuseBlown();
-    bool HoldWatchdog();
-    // Reads the CPU's registers into the copy and holds the watchdog.
-    bool SaveContext();
-    // Writes the copy, the watchdog and the clock registers back to the CPU.
-    bool RestoreContext();
+    // TAP reset, fuse check, TAP reset and the bypass instruction.
+    bool SyncTap(uint8_t* id);
+    // One power-up clear through the pod with the saved control values.
+    bool PowerUpClear() override;
+    bool WriteEemRegister(uint16_t reg, uint32_t value) override;
+    // Keeps the protocol object's text as the detail and returns `number`.
+    int32_t PodDetail(int32_t number) {
+        Fail(protocol_->errorText());
+        return number;
+    }
 
-    // --- Reset, registers and run control.
-    int32_t Reset(int32_t method, bool execute, bool releaseJtag);
-    // Takes the JTAG link back from a CPU that a run or reset left running
-    // with the link released; the CPU runs on under the link. True at once
-    // when the link is held; false with the pod's text.
-    bool TakeBackJtag();
-    // Fails an operation that needs the CPU held with "CPU is running" and
-    // error `number`; 0.
-    int32_t RefuseWhileRunning(int32_t number);
     // Fails a read of `count` bytes at `address` that ends past `last`, the
     // device's last address, with "Invalid parameter(s)" and a detail that
     // names the range's end; 0.
     int32_t RefusePastTheEnd(uint32_t address, uint64_t count, uint32_t last);
     // The last address of the selected device (of the default map without one).
     uint32_t lastAddress() const { return FlashDeviceFor(selectedDevice_, deviceClass_).mainEnd; }
-    int32_t ReadRegister(int32_t number, uint32_t* value);
-    int32_t WriteRegister(int32_t number, uint32_t value);
-    int32_t ReadRegisters(uint32_t* registers, int32_t mask);
-    int32_t WriteRegisters(const uint32_t* registers, int32_t mask);
-    int32_t Run(int32_t mode, bool releaseJtag);
-    int32_t State(int32_t* state, bool stop, uint32_t* cycles);
-    // State without pausing the polling thread, under the port lock. A stop
-    // that the polling thread sees is kept for the next State call.
-    int32_t StateWorker(int32_t* state, bool stop, uint32_t* cycles, bool polling);
 
     // --- Memory (target_memory_*.cpp) and, through the flasher, flash and
     // image files (flash/).
@@ -209,6 +181,8 @@ class CTargetJTAG : private FlashTarget {
     // Stops the polling thread before the target goes away.
     void ShutdownPolling();
     CEemJTAG& Eem();
+    // The EEM once it was made, else null.
+    CEemJTAG* eemMade() const { return eem_.get(); }
     void NotifyWarning(uint32_t wParam);
     void NotifyCpuStopped(uint32_t cycles);
 
@@ -216,14 +190,9 @@ class CTargetJTAG : private FlashTarget {
     uint32_t selectedDevice() const { return selectedDevice_; }
     uint32_t deviceClass() const { return deviceClass_; }
     const TargetClassValues& classValues() const { return class_; }
-    int32_t runMode() const { return runMode_; }
-    bool jtagReleased() const { return jtagReleased_; }
+    bool HasEem() const { return class_.emulationLevel != 0; }
     uint32_t jtagMode() const { return jtagMode_; }
     uint16_t jtagId() const { return jtagId_; }
-    uint32_t cycleCounter() const { return cycleCounter_; }
-    // The register as the copy last took it from the CPU (or was written).
-    uint32_t registerCopy(int n) const { return registers_[static_cast<size_t>(n) & 15]; }
-    uint16_t savedWatchdog() const { return savedWatchdog_; }
     uint32_t item1Value() const { return item1Value_; }
     uint16_t clockControl() const override { return clockControl_; }
     uint16_t mainClockControl() const override { return mainClockControl_; }
@@ -236,7 +205,6 @@ class CTargetJTAG : private FlashTarget {
     void setSavedEemControl(uint16_t value) { savedEemControl_ = value; }
 
   private:
-    std::unique_lock<kv::CriticalSection> LockPort();
     // What the flasher reaches of the target.
     CTargetProtocolJTAG& Protocol() override { return *protocol_; }
     FlashDevice Device() const override { return FlashDeviceFor(selectedDevice_, deviceClass_); }
@@ -248,58 +216,10 @@ class CTargetJTAG : private FlashTarget {
     // sheet rates it for: below it, fails with `error` and returns 0.
     bool FlashSupplyEnough(int32_t error);
     int32_t ReadChip(uint32_t address, uint8_t* buffer, uint32_t count);
-    bool HoldWatchdogShadow() override;
+    bool HoldWatchdog() override;
     int32_t ReadOut(const char* path, uint32_t address, uint32_t length, bool intel);
     void Notify(uint32_t wParam, uint32_t operation, uint32_t done, uint32_t total) override;
-    bool HasEem() const { return class_.emulationLevel != 0; }
-    // Keeps the protocol object's text as the detail and returns `number`.
-    int32_t PodDetail(int32_t number) {
-        Fail(protocol_->errorText());
-        return number;
-    }
     bool EntrySequence();
-    // TAP reset, fuse check, TAP reset and the bypass instruction.
-    bool SyncTap(uint8_t* id);
-    // The line pulse on the reset and TEST lines that a reset-pin reset starts with.
-    bool PulseResetLine();
-    // One power-up clear through the pod with the saved control values.
-    bool PowerUpClear() override;
-    // Reset steps; each returns true when the chip was reset.
-    bool ResetByPuc();
-    bool ResetByPin();
-    bool ResetBySupply();
-    bool SaveEemRegisters();
-    bool RestoreEemRegisters();
-    bool ReadEemRegister(uint16_t reg, uint32_t* value);
-    bool WriteEemRegister(uint16_t reg, uint32_t value) override;
-    bool SaveClockRegisters();
-    bool RestoreClockRegisters();
-    // Takes back a JTAG link released while the CPU ran.
-    bool RetakeJtag();
-    // Run of a CPU that runs already: the link as asked, the breakpoints
-    // armed for mode 3; 0 or the error number.
-    int32_t RunOn(int32_t mode, bool releaseJtag);
-    // Single step set-up and the instruction's cycles.
-    int32_t Step();
-    // Arms the any-fetch step trigger and releases the CPU with `firstWord`.
-    int32_t StartEemStep(uint16_t firstWord);
-    // Whether the run to a breakpoint starts at one it would stop at at once.
-    bool StartsAtBreakpoint();
-    // Steps off the breakpoint at the PC and runs on; on EEM parts the run
-    // goes on when State sees the step's stop (CompleteStepOver).
-    int32_t StartRunOffBreakpoint();
-    int32_t CompleteStepOver();
-    // Waits for the step off the breakpoint to end, then completes it.
-    int32_t FinishStepOverNow();
-    bool StepByClock();
-    void CountCycles(uint32_t cycles);
-    // Decides whether a running CPU has stopped; *state gets 2 or 3 when so.
-    bool PollStopped(bool stop, int32_t* state, bool* stopped);
-    bool ProgramBreakpoints();
-    // Lets a free run run past every breakpoint; the next run to them, a
-    // stop or a reset that holds the CPU puts them back in force.
-    bool DisarmBreakpoints();
-    bool RearmBreakpoints();
     // Identification steps; 0 or the error number.
     int32_t ReadDeviceRow(uint32_t* row);
     int32_t ConfigureIdentified(bool automatic);
@@ -316,16 +236,6 @@ class CTargetJTAG : private FlashTarget {
     uint32_t jtagMode_ = 0;
     int32_t errorNumber_ = 0;
 
-    // Run state.
-    bool jtagReleased_ = false;
-    int32_t runMode_ = kNotRunning;
-    bool stepOver_ = false;
-    bool breakpointProgrammed_ = false;
-    // A run to the simple breakpoints of a part without EEM enabled stopping at them.
-    bool simpleStopsEnabled_ = false;
-    uint32_t cycleCounter_ = kCyclesNotCounted;
-    uint16_t lastInstruction_ = 0;
-
     // Selected device.
     uint32_t selectedDevice_ = 0;
     uint32_t deviceClass_ = 0;
@@ -337,28 +247,18 @@ class CTargetJTAG : private FlashTarget {
     uint32_t item1Value_ = 0;
     uint16_t clockControl_ = 0;
     uint16_t mainClockControl_ = 0;
-    uint16_t mdbValue_ = 0;
-    bool mdbPending_ = false;
     FlashSettings flashSettings_;
 
-    // CPU context.
-    std::array<uint32_t, 16> registers_{};
-    uint16_t savedWatchdog_ = 0;
-    bool watchdogSaved_ = false;
-    bool clockSaved_ = false;
-    std::array<uint8_t, 5> savedClock_{};
     uint16_t savedEemControl_ = 0;
-    std::array<uint32_t, 5> savedEem_{};
-
     uint32_t lastVcc_ = 0;
-    bool fuseBlown_ = false;
-    std::array<uint8_t, 8> keySPMA_{};
-    bool keySPMASet_ = false;
 
-    // The EEM and its polling thread; a stop seen by the thread, not yet
-    // returned by State.
+    // The rooms.
+    CCpuContext cpu_{*this};
+    CRunControl run_{*this};
+    CChipSecurity security_{*this};
+
+    // The EEM and its polling thread.
     std::shared_ptr<CEemJTAG> eem_;
-    int32_t unreportedStop_ = 0;
 
     // The registers the memory code keeps shadows of, and the flasher.
     MemoryShadows shadows_;

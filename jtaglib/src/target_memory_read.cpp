@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kByteArea = 0x0100;
 constexpr uint32_t kInfoArea = 0x1000;
 constexpr uint32_t kShadowed48 = 0x0048;
-constexpr uint32_t kWatchdogControl = 0x0120;
 constexpr uint32_t kConverterShadows = 0x01B0;
 constexpr uint32_t kI2cWord = 0x0076;
 constexpr uint32_t kFctl1 = 0x0128;
@@ -60,7 +59,8 @@ int32_t CTargetJTAG::ReadChip(uint32_t address, uint8_t* buffer, uint32_t count)
 
 int32_t CTargetJTAG::RefusePastTheEnd(uint32_t address, uint64_t count, uint32_t last) {
     char text[96];
-    std::snprintf(text, sizeof text, "The range %05lX-%05llX ends past %05lX, the device's last address",
+    std::snprintf(text, sizeof text,
+                  "The range %05lX-%05llX ends past %05lX, the device's last address",
                   static_cast<unsigned long>(address),
                   static_cast<unsigned long long>(count != 0 ? address + count - 1 : address),
                   static_cast<unsigned long>(last));
@@ -78,7 +78,7 @@ int32_t CTargetJTAG::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t coun
     if (!buffer) return SetError(kErrParameter);
     if (static_cast<uint64_t>(address) + count > static_cast<uint64_t>(d.mainEnd) + 1)
         return RefusePastTheEnd(address, count, d.mainEnd);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrReadMemory);
+    if (run_.running()) return run_.RefuseWhileRunning(kErrReadMemory);
     if (count == 0) return ClearError();
     const uint32_t end = address + count;
     CTargetProtocolJTAG& p = *protocol_;
@@ -111,10 +111,7 @@ int32_t CTargetJTAG::ReadMemory(uint32_t address, uint8_t* buffer, uint32_t coun
     auto show = [&](uint32_t at, uint8_t value) {
         if (at >= address && at < end) buffer[at - address] = value;
     };
-    const uint16_t watchdog = shadows_.watchdogShadowSet
-                                  ? shadows_.watchdogShadow
-                                  : static_cast<uint16_t>(0x5A00 | (savedWatchdog_ & 0xFF));
-    show(kWatchdogControl, static_cast<uint8_t>(watchdog));
+    show(kWatchdogControl, cpu_.watchdogShown());
     if (d.converter) {
         show(kShadowed48, shadows_.shadow48);
         for (uint32_t i = 0; i < 4; ++i)

@@ -14,10 +14,8 @@ namespace {
 
 constexpr uint32_t kByteArea = 0x0100;
 constexpr uint32_t kShadowed48 = 0x0048;
-constexpr uint32_t kWatchdogControl = 0x0120;
 constexpr uint32_t kConverterShadows = 0x01B0;
 constexpr uint32_t kI2cWord = 0x0076;
-constexpr uint16_t kWatchdogPassword = 0x5A00;
 
 // True when the serial module at 0x0070 runs as a word-wide I2C module.
 bool wordWideI2c(CTargetProtocolJTAG& p, bool* mode) {
@@ -83,10 +81,7 @@ int32_t CTargetJTAG::WriteRam(uint32_t address, const uint8_t* data, uint32_t co
             shadows_.shadow48 = v;
             continue;
         }
-        if (x == kWatchdogControl) {
-            shadows_.watchdogShadow = static_cast<uint16_t>(kWatchdogPassword | v);
-            shadows_.watchdogShadowSet = true;
-        }
+        if (x == kWatchdogControl) cpu_.WatchdogWritten(v);
         if (d.converter && x >= kConverterShadows && x < kConverterShadows + 4)
             shadows_.converterShadow[x - kConverterShadows] = v;
         w = (x & 1) ? static_cast<uint16_t>((w & 0x00FF) | (v << 8))
@@ -116,14 +111,8 @@ int32_t CTargetJTAG::WriteRam(uint32_t address, const uint8_t* data, uint32_t co
     return 0;
 }
 
-bool CTargetJTAG::HoldWatchdogShadow() {
-    uint16_t value = 0;
-    if (!protocol_->ReadWords(kWatchdogControl, 1, &value)) return Fail(protocol_->errorText());
-    // The chip reads back its own high byte; the shadow keeps the password.
-    shadows_.watchdogShadow = static_cast<uint16_t>(0x5A00 | (value & 0xFF));
-    shadows_.watchdogShadowSet = true;
-    const auto held = static_cast<uint16_t>(0x5A80 | (value & 0xFF));
-    return protocol_->WriteWords(kWatchdogControl, 1, &held) || Fail(protocol_->errorText());
+bool CTargetJTAG::HoldWatchdog() {
+    return cpu_.HoldWatchdog();
 }
 
 int32_t CTargetJTAG::WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) {
@@ -135,7 +124,7 @@ int32_t CTargetJTAG::WriteMemory(uint32_t address, const uint8_t* data, uint32_t
     const FlashDevice d = FlashDeviceFor(selectedDevice_, deviceClass_);
     if (!data || static_cast<uint64_t>(address) + count > static_cast<uint64_t>(d.mainEnd) + 1)
         return SetError(kErrParameter);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrWriteMemory);
+    if (run_.running()) return run_.RefuseWhileRunning(kErrWriteMemory);
     if (count == 0) return ClearError();
     const uint32_t last = address + count - 1;
     int32_t e = 0;

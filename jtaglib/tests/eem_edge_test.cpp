@@ -20,6 +20,8 @@ constexpr const char* kF149 = "MSP430F149";
 class EemEdge : public EemTest {
   protected:
     // 0200 mov #5A80h,&0120h (watchdog held); 0206 inc r4; 0208 inc r5; 020A jmp 0206
+    enum class MadeBy { TheBreakpoint, InitBeforeTheRun, InitDuringTheRun };
+    void SetBreakpointDuringAFreeRun(MadeBy madeBy);
     void loadCounter() {
         load(0x0200, {0x40B2, 0x5A80, 0x0120, 0x5314, 0x5315, 0x3FFD});
         ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
@@ -307,6 +309,51 @@ TEST_F(EemEdge, RunHitRunReachesTheNextHitWithoutThePollingThread) {
     EXPECT_EQ(reaction & 1, 1u);
 }
 
+// A breakpoint set through the exports while the CPU runs free lets it run
+// on past it, whether Init made the EEM (before the run or during it) or the
+// call itself did: the EEM has not stopped the CPU, so State's "running" is
+// the CPU's. The next run to the breakpoint stops there.
+void EemEdge::SetBreakpointDuringAFreeRun(MadeBy madeBy) {
+    if (madeBy == MadeBy::InitBeforeTheRun)
+        startEem(kF149, 7, testclasses::f149());
+    else
+        startHeld(kF149, 7, testclasses::f149());
+    loadCounter();
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(10);
+    if (madeBy == MadeBy::InitDuringTheRun) initEem();
+    setBreakpoint(code(0x0208));
+    for (int look = 0; look < 5; ++look) {
+        manual.advance(10);
+        uint32_t status = 0;
+        ASSERT_EQ(Nandrel_ReadRegisterEEM(target, 131, &status), 1);
+        EXPECT_EQ(status & 0x80, 0u) << "the EEM stopped the CPU, look " << look;
+        EXPECT_EQ(state(false), kRunning);
+    }
+    EXPECT_EQ(state(true), kStopped);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
+    int32_t s = kRunning;
+    for (int i = 0; i < 10 && s == kRunning; ++i) {
+        manual.advance(10);
+        s = state(false);
+    }
+    EXPECT_EQ(s, kBreakpointHit);
+    EXPECT_EQ(reg(0), 0x0208u);
+}
+
+TEST_F(EemEdge, ABreakpointSetDuringAFreeRunWithoutInitLetsTheCpuRunOn) {
+    SetBreakpointDuringAFreeRun(MadeBy::TheBreakpoint);
+}
+
+TEST_F(EemEdge, ABreakpointSetDuringAFreeRunAfterInitLetsTheCpuRunOn) {
+    SetBreakpointDuringAFreeRun(MadeBy::InitBeforeTheRun);
+}
+
+TEST_F(EemEdge, ABreakpointSetDuringAFreeRunInitialisedMeanwhileLetsTheCpuRunOn) {
+    SetBreakpointDuringAFreeRun(MadeBy::InitDuringTheRun);
+}
+
 TEST_F(EemEdge, RunHitRunWithSimpleBreakpointsOnAPartWithoutEem) {
     startHeld("MSP430F11x1-prototype", 1, testclasses::noEem());
     loadCounter();
@@ -500,9 +547,8 @@ TEST_P(EemEdgeAddress, ABreakpointNamesAnAddressOfThePart) {
         startHeld(c.chip, 1, testclasses::noEem());
     const size_t before = podCommands();
     uint16_t handle = 0;
-    const int32_t set = c.simple >= 0
-                            ? Nandrel_Breakpoint(target, c.simple, c.record.address)
-                            : Nandrel_EEM_SetBreakpoint(target, &handle, &c.record);
+    const int32_t set = c.simple >= 0 ? Nandrel_Breakpoint(target, c.simple, c.record.address)
+                                      : Nandrel_EEM_SetBreakpoint(target, &handle, &c.record);
     if (!c.text) {
         EXPECT_EQ(set, 1) << Nandrel_GetLastTargetError(target);
         return;

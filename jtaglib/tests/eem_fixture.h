@@ -52,6 +52,10 @@ class EemTest : public SimTargetTest {
     void startEem(const std::string& chip, uint32_t deviceClass,
                   const nandrel::TargetClassValues& v) {
         startHeld(chip, deviceClass, v);
+        initEem();
+    }
+    // Starts the EEM with the recording callback.
+    void initEem() {
         EemMessageNumbers numbers{kStep, kBreak, kStorage, kSequencer, kWarning, kCpuStopped};
         ASSERT_EQ(Nandrel_EEM_Init(target, &EemTest::record, kClient, &numbers), 1)
             << Nandrel_GetLastTargetError(target);

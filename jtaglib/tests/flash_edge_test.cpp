@@ -36,7 +36,8 @@ TEST_F(FlashEdges, SegmentEraseOutsideTheFlashFailsBeforeAnyPodTraffic) {
     open(kF1xx);
     pod->clearLog();
     for (uint32_t address : {0x0C00u, 0x0E80u, 0x0200u, 0x0000u}) {
-        EXPECT_EQ(Nandrel_Erase(target, NANDREL_ERASE_SEGMENT, address, 2), 0) << std::hex << address;
+        EXPECT_EQ(Nandrel_Erase(target, NANDREL_ERASE_SEGMENT, address, 2), 0)
+            << std::hex << address;
         EXPECT_EQ(errorNumber(), 3);
     }
     EXPECT_TRUE(pod->records().empty());
@@ -226,7 +227,8 @@ TEST_F(FlashEdges, ASegmentAcrossTheInformationMainBoundary) {
     open(kF1xx);
     const std::string file = path("span.txt");
     writeFile(file, textImage({{0x10F0, pattern(0x10F0, 0x20)}}));
-    ASSERT_EQ(Nandrel_ProgramFile(target, file.c_str(), NANDREL_PROGRAM_ERASE_ALL, 1), 1) << error();
+    ASSERT_EQ(Nandrel_ProgramFile(target, file.c_str(), NANDREL_PROGRAM_ERASE_ALL, 1), 1)
+        << error();
     EXPECT_EQ(chipBytes(0x10F0, 0x20), pattern(0x10F0, 0x20));
     Nandrel_CloseModule();
 
@@ -241,7 +243,8 @@ TEST_F(FlashEdges, ASegmentLargerThanTheFlashIsAFileDataError) {
     writeFile(file, textImage({{0x8000, std::vector<uint8_t>(0x8001, 0x12)}}));
     EXPECT_EQ(Nandrel_ProgramFile(target, file.c_str(), NANDREL_PROGRAM_ERASE_NONE, 1), 0);
     EXPECT_EQ(errorNumber(), 27);
-    EXPECT_EQ(Nandrel_ProgramFile(target, path("missing.txt").c_str(), NANDREL_PROGRAM_ERASE_NONE, 1), 0);
+    EXPECT_EQ(
+        Nandrel_ProgramFile(target, path("missing.txt").c_str(), NANDREL_PROGRAM_ERASE_NONE, 1), 0);
     EXPECT_EQ(errorNumber(), 23);
 }
 
@@ -274,13 +277,13 @@ TEST_F(FlashEdges, TheWatchdogIsShadowedAndTheCallersDataKept) {
     EXPECT_EQ(data, copy);
     EXPECT_EQ(chip().read16(0x0120) >> 8, 0x69) << "never written";
     EXPECT_EQ(chip().peek8(0x0122), 0x77);
-    EXPECT_EQ(t->shadows().watchdogShadow, 0x5A12);
+    EXPECT_EQ(t->Cpu().savedWatchdog(), 0x5A12);
     std::vector<uint8_t> back(2);
     ASSERT_EQ(Nandrel_ReadMemory(target, 0x0120, back.data(), 2), 1) << error();
     EXPECT_EQ(back[0], 0x12);
-    // The hold around a signature keeps the password in the shadow.
+    // The hold around a signature keeps the value written.
     ASSERT_EQ(Nandrel_EraseCheck(target, 0x3000, 4), 1) << error();
-    EXPECT_EQ(t->shadows().watchdogShadow >> 8, 0x5A);
+    EXPECT_EQ(t->Cpu().savedWatchdog(), 0x5A12);
 }
 
 TEST_F(FlashEdges, SfrBytesAreMasked) {
@@ -425,7 +428,8 @@ TEST_F(FlashEdges, IdentifiedEndToEnd) {
     const std::string file = path("e2e.hex");
     writeFile(file,
               intelImage({{0x8000, pattern(0x8000, 0x100)}, {0xFFE0, pattern(0xFFE0, 0x20)}}));
-    ASSERT_EQ(Nandrel_ProgramFile(target, file.c_str(), NANDREL_PROGRAM_ERASE_MAIN, 1), 1) << error();
+    ASSERT_EQ(Nandrel_ProgramFile(target, file.c_str(), NANDREL_PROGRAM_ERASE_MAIN, 1), 1)
+        << error();
     EXPECT_EQ(chipBytes(0x8000, 0x100), pattern(0x8000, 0x100));
     EXPECT_EQ(Nandrel_VerifyFile(target, file.c_str()), 1) << error();
 }

@@ -33,7 +33,8 @@ class ScriptedTarget : public ::testing::Test {
     // A device selected and its CPU held with its context taken.
     void selectAndHold(const TargetClassValues& values) {
         select(values);
-        ASSERT_EQ(target.Reset(kResetPuc | kResetOnlyNamed, false, false), 1) << target.errorText();
+        ASSERT_EQ(target.RunControl().Reset(kResetPuc | kResetOnlyNamed, false, false), 1)
+            << target.errorText();
         pod->writes.clear();
     }
 
@@ -45,16 +46,16 @@ class ScriptedTarget : public ::testing::Test {
 };
 
 TEST_F(ScriptedTarget, RegisterReadsComeFromTheCopyWithoutTraffic) {
-    ASSERT_EQ(target.WriteRegister(5, 0x1234), 1);
+    ASSERT_EQ(target.Cpu().WriteRegister(5, 0x1234), 1);
     EXPECT_EQ(pod->writes, (std::vector<Bytes>{{178, 5, 0, 0, 0x12, 0x34}}));
     pod->writes.clear();
     uint32_t value = 0;
-    ASSERT_EQ(target.ReadRegister(5, &value), 1);
+    ASSERT_EQ(target.Cpu().ReadRegister(5, &value), 1);
     EXPECT_EQ(value, 0x1234u);
-    ASSERT_EQ(target.ReadRegister(0x10005, &value), 1) << "numbers are taken modulo 65536";
+    ASSERT_EQ(target.Cpu().ReadRegister(0x10005, &value), 1) << "numbers are taken modulo 65536";
     EXPECT_EQ(value, 0x1234u);
     for (int n : {0, 2, 3})
-        ASSERT_EQ(target.WriteRegister(n, 0xF000), 1);
+        ASSERT_EQ(target.Cpu().WriteRegister(n, 0xF000), 1);
     EXPECT_TRUE(pod->writes.empty()) << "PC, SR and CG wait for the next run";
 }
 
@@ -62,19 +63,19 @@ TEST_F(ScriptedTarget, RegisterNumbersOutsideTheCopyAreRefused) {
     uint32_t value = 7;
     for (int32_t n : {16, -1, 0xFFFF, 0x7FFFFFFF}) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(target.ReadRegister(n, &value), 0);
+        EXPECT_EQ(target.Cpu().ReadRegister(n, &value), 0);
         EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
-        EXPECT_EQ(target.WriteRegister(n, 1), 0);
+        EXPECT_EQ(target.Cpu().WriteRegister(n, 1), 0);
         EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
     }
     EXPECT_EQ(value, 7u);
     EXPECT_TRUE(pod->writes.empty());
     uint32_t regs[16] = {};
-    EXPECT_EQ(target.ReadRegisters(regs, 0x10000), 0);
+    EXPECT_EQ(target.Cpu().ReadRegisters(regs, 0x10000), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
-    EXPECT_EQ(target.ReadRegisters(regs, 0), 0);
-    EXPECT_EQ(target.ReadRegisters(nullptr, 1), 0);
-    EXPECT_EQ(target.WriteRegisters(regs, -1), 0);
+    EXPECT_EQ(target.Cpu().ReadRegisters(regs, 0), 0);
+    EXPECT_EQ(target.Cpu().ReadRegisters(nullptr, 1), 0);
+    EXPECT_EQ(target.Cpu().WriteRegisters(regs, -1), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
     EXPECT_TRUE(pod->writes.empty());
 }
@@ -83,15 +84,15 @@ TEST_F(ScriptedTarget, RegisterBlocksFollowTheMask) {
     uint32_t in[16] = {};
     for (uint32_t n = 0; n < 16; ++n)
         in[n] = 0x100 + n;
-    ASSERT_EQ(target.WriteRegisters(in, 0x8031), 1);  // R0, R4, R5, R15
+    ASSERT_EQ(target.Cpu().WriteRegisters(in, 0x8031), 1);  // R0, R4, R5, R15
     EXPECT_EQ(pod->commands(), (Bytes{178, 178, 178}));
     uint32_t out[16] = {};
-    ASSERT_EQ(target.ReadRegisters(out, 0xFFFF), 1);
+    ASSERT_EQ(target.Cpu().ReadRegisters(out, 0xFFFF), 1);
     EXPECT_EQ(out[0], 0x100u);
     EXPECT_EQ(out[1], 0u);
     EXPECT_EQ(out[15], 0x10Fu);
     pod->reply(178, {179, 2});
-    EXPECT_EQ(target.WriteRegister(9, 1), 0);
+    EXPECT_EQ(target.Cpu().WriteRegister(9, 1), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrWriteRegister);
     EXPECT_EQ(target.errorText(), "Could not write device Register:\nWriteRegister failed (2)");
 }
@@ -213,53 +214,53 @@ TEST_F(ScriptedTarget, ConfigureItems) {
 }
 
 TEST_F(ScriptedTarget, RunAndStateArguments) {
-    EXPECT_EQ(target.Run(NANDREL_RUN_FREE, false), 0);
+    EXPECT_EQ(target.RunControl().Run(NANDREL_RUN_FREE, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrUnknownDevice);
     int32_t state = -1;
-    EXPECT_EQ(target.State(&state, false, nullptr), 0);
+    EXPECT_EQ(target.RunControl().State(&state, false, nullptr), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrUnknownDevice);
     select(testclasses::f149());
     for (int32_t mode : {0, 4, -1}) {
-        EXPECT_EQ(target.Run(mode, false), 0);
+        EXPECT_EQ(target.RunControl().Run(mode, false), 0);
         EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
     }
-    EXPECT_EQ(target.State(nullptr, false, nullptr), 0);
+    EXPECT_EQ(target.RunControl().State(nullptr, false, nullptr), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
     uint32_t cycles = 0;
-    EXPECT_EQ(target.State(&state, false, &cycles), 1);
+    EXPECT_EQ(target.RunControl().State(&state, false, &cycles), 1);
     EXPECT_EQ(state, kStopped);
     EXPECT_EQ(cycles, kCyclesNotCounted);
     EXPECT_TRUE(pod->writes.empty());
-    EXPECT_EQ(target.Reset(0, false, false), 0);
+    EXPECT_EQ(target.RunControl().Reset(0, false, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrParameter);
 }
 
 TEST_F(ScriptedTarget, FreeRunWritesTheCopyBackAndReleases) {
     selectAndHold(testclasses::f149());
-    ASSERT_EQ(target.WriteRegister(0, 0x0200), 1);
-    ASSERT_EQ(target.Run(kFreeRun, false), 1) << target.errorText();
+    ASSERT_EQ(target.Cpu().WriteRegister(0, 0x0200), 1);
+    ASSERT_EQ(target.RunControl().Run(kFreeRun, false), 1) << target.errorText();
     const Bytes commands = pod->commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands.back(), 114) << "released last";
     EXPECT_EQ(pod->writes[pod->writes.size() - 2], (Bytes{76, 0, 0, 0x02, 0x00}));
     EXPECT_EQ(pod->count(178), 15u) << "R1 to R15";
-    EXPECT_EQ(target.runMode(), kFreeRun);
+    EXPECT_EQ(target.RunControl().runMode(), kFreeRun);
 }
 
 TEST_F(ScriptedTarget, APendingBusValueReleasesTheCpuOnce) {
     selectAndHold(testclasses::f149());
     ASSERT_EQ(target.Configure(9, 0x4303), 1);
-    ASSERT_EQ(target.Run(kFreeRun, true), 1);
+    ASSERT_EQ(target.RunControl().Run(kFreeRun, true), 1);
     EXPECT_EQ(pod->count(114), 0u);
     EXPECT_EQ(pod->count(118), 1u);
     EXPECT_EQ(pod->writes.back(), (Bytes{33}));
-    EXPECT_TRUE(target.jtagReleased());
+    EXPECT_TRUE(target.RunControl().jtagReleased());
     int32_t state = -1;
-    ASSERT_EQ(target.State(&state, true, nullptr), 1) << target.errorText();
+    ASSERT_EQ(target.RunControl().State(&state, true, nullptr), 1) << target.errorText();
     EXPECT_EQ(state, kStopped);
-    EXPECT_FALSE(target.jtagReleased());
+    EXPECT_FALSE(target.RunControl().jtagReleased());
     pod->writes.clear();
-    ASSERT_EQ(target.Run(kFreeRun, false), 1);
+    ASSERT_EQ(target.RunControl().Run(kFreeRun, false), 1);
     EXPECT_EQ(pod->count(118), 0u);
     EXPECT_EQ(pod->count(114), 1u);
 }
@@ -268,67 +269,67 @@ TEST_F(ScriptedTarget, AStopRequestStopsTheCpuInEveryRunMode) {
     for (int32_t mode : {kFreeRun, kSingleStep, kRunToBreakpoint}) {
         SCOPED_TRACE(mode);
         selectAndHold(testclasses::f149());
-        ASSERT_EQ(target.Run(mode, false), 1) << target.errorText();
+        ASSERT_EQ(target.RunControl().Run(mode, false), 1) << target.errorText();
         // The EEM never reports a stop.
         int32_t state = -1;
-        ASSERT_EQ(target.State(&state, false, nullptr), 1);
+        ASSERT_EQ(target.RunControl().State(&state, false, nullptr), 1);
         EXPECT_EQ(state, kRunning);
-        ASSERT_EQ(target.State(&state, true, nullptr), 1) << target.errorText();
+        ASSERT_EQ(target.RunControl().State(&state, true, nullptr), 1) << target.errorText();
         EXPECT_EQ(state, kStopped);
-        EXPECT_EQ(target.runMode(), kNotRunning);
+        EXPECT_EQ(target.RunControl().runMode(), kNotRunning);
     }
 }
 
 TEST_F(ScriptedTarget, StopsSeenThroughTheEemAndTheBreakpointBits) {
     selectAndHold(testclasses::f149());
-    ASSERT_EQ(target.Run(kRunToBreakpoint, false), 1);
+    ASSERT_EQ(target.RunControl().Run(kRunToBreakpoint, false), 1);
     pod->reply(224, {225, 0, 0x00, 0x80});
     int32_t state = -1;
-    ASSERT_EQ(target.State(&state, false, nullptr), 1);
+    ASSERT_EQ(target.RunControl().State(&state, false, nullptr), 1);
     EXPECT_EQ(state, kBreakpointHit);
 
     selectAndHold(testclasses::noEem());
-    ASSERT_EQ(target.Run(kRunToBreakpoint, false), 1);
+    ASSERT_EQ(target.RunControl().Run(kRunToBreakpoint, false), 1);
     EXPECT_EQ(pod->count(74), 1u) << "stopping at simple breakpoints is enabled";
-    ASSERT_EQ(target.State(&state, false, nullptr), 1);
+    ASSERT_EQ(target.RunControl().State(&state, false, nullptr), 1);
     EXPECT_EQ(state, kRunning);
     pod->reply(72, {73, 0x02});
-    ASSERT_EQ(target.State(&state, false, nullptr), 1);
+    ASSERT_EQ(target.RunControl().State(&state, false, nullptr), 1);
     EXPECT_EQ(state, kBreakpointHit);
 }
 
 TEST_F(ScriptedTarget, AStoppedCpuIsTakenIntoTheCopy) {
     selectAndHold(testclasses::f149());
-    ASSERT_EQ(target.Run(kFreeRun, false), 1);
+    ASSERT_EQ(target.RunControl().Run(kFreeRun, false), 1);
     pod->writes.clear();
     pod->reply(102, {103, 0, 0x00, 0x01, 0x69, 0x00});  // the watchdog
     pod->reply(176, {177, 0, 0, 0, 0xF0, 0x10});        // PC
     pod->reply(176, {177, 0, 0, 0, 0x09, 0xFE});        // SP
     int32_t state = -1;
-    ASSERT_EQ(target.State(&state, true, nullptr), 1) << target.errorText();
+    ASSERT_EQ(target.RunControl().State(&state, true, nullptr), 1) << target.errorText();
     EXPECT_EQ(pod->commands().front(), 116) << "held first";
-    EXPECT_EQ(target.savedWatchdog(), 0x6900);
+    EXPECT_EQ(target.Cpu().savedWatchdog(), 0x6900);
     const Bytes hold = {106, 0x03, 0x00, 0x01, 0x20, 0x00, 0x01, 0x5A, 0x80};
     EXPECT_EQ(pod->writes[2], hold);
     uint32_t pc = 0, sp = 0;
-    target.ReadRegister(0, &pc);
-    target.ReadRegister(1, &sp);
+    target.Cpu().ReadRegister(0, &pc);
+    target.Cpu().ReadRegister(1, &sp);
     EXPECT_EQ(pc, 0xF010u);
     EXPECT_EQ(sp, 0x09FEu);
 }
 
 TEST_F(ScriptedTarget, ACpuOffWithoutInterruptsCannotBeStepped) {
     selectAndHold(testclasses::f149());
-    ASSERT_EQ(target.WriteRegister(2, 0x0010), 1);
-    EXPECT_EQ(target.Run(kSingleStep, false), 0);
+    ASSERT_EQ(target.Cpu().WriteRegister(2, 0x0010), 1);
+    EXPECT_EQ(target.RunControl().Run(kSingleStep, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrSingleStep);
-    ASSERT_EQ(target.WriteRegister(2, 0x0018), 1);
-    EXPECT_EQ(target.Run(kSingleStep, false), 1) << "interrupts may wake it";
+    ASSERT_EQ(target.Cpu().WriteRegister(2, 0x0018), 1);
+    EXPECT_EQ(target.RunControl().Run(kSingleStep, false), 1) << "interrupts may wake it";
 }
 
 TEST_F(ScriptedTarget, ResetMethodsOnTheWire) {
     select(testclasses::f149());
-    ASSERT_EQ(target.Reset(kResetPuc, false, false), 1) << target.errorText();
+    ASSERT_EQ(target.RunControl().Reset(kResetPuc, false, false), 1) << target.errorText();
     Bytes commands = pod->commands();
     ASSERT_GE(commands.size(), 4u);
     EXPECT_EQ(pod->writes[0], (Bytes{64, 0xC8, 0x24, 0x01}));
@@ -336,22 +337,23 @@ TEST_F(ScriptedTarget, ResetMethodsOnTheWire) {
     EXPECT_EQ(Bytes(commands.begin() + 2, commands.begin() + 4), (Bytes{116, 112}));
 
     pod->writes.clear();
-    ASSERT_EQ(target.Reset(kResetPin | kResetOnlyNamed, true, false), 1) << target.errorText();
+    ASSERT_EQ(target.RunControl().Reset(kResetPin | kResetOnlyNamed, true, false), 1)
+        << target.errorText();
     EXPECT_EQ(pod->count(64), 0u) << "no power-up clear over JTAG";
     EXPECT_EQ(Bytes(pod->writes[0]), (Bytes{39}));
     EXPECT_EQ(Bytes(pod->writes[1]), (Bytes{40, 0}));
     EXPECT_EQ(Bytes(pod->writes[2]), (Bytes{40, 1}));
     EXPECT_EQ(Bytes(pod->writes[3]), (Bytes{38}));
     EXPECT_EQ(pod->commands().back(), 114) << "executing: released";
-    EXPECT_EQ(target.runMode(), kFreeRun);
+    EXPECT_EQ(target.RunControl().runMode(), kFreeRun);
 
     pod->writes.clear();
     const uint32_t start = manual.tickCount();
-    ASSERT_EQ(target.Reset(kResetSupply | kResetOnlyNamed, false, true), 1);
+    ASSERT_EQ(target.RunControl().Reset(kResetSupply | kResetOnlyNamed, false, true), 1);
     EXPECT_EQ(pod->writes[0], (Bytes{53}));
     EXPECT_EQ(pod->writes[1], (Bytes{52, 0x0B, 0xB8}));
     EXPECT_GE(manual.tickCount() - start, 5020u);
-    EXPECT_EQ(target.runMode(), kNotRunning);
+    EXPECT_EQ(target.RunControl().runMode(), kNotRunning);
 }
 
 TEST_F(ScriptedTarget, AResetThatFindsNothing) {
@@ -361,45 +363,45 @@ TEST_F(ScriptedTarget, AResetThatFindsNothing) {
     pod->reply(112, {113, 1, 0, 0, 0, 0, 0, 0});
     pod->reply(112, {113, 1, 0, 0, 0, 0, 0, 0});
     // The final power-up clear succeeds, but not by a method asked for.
-    EXPECT_EQ(target.Reset(kResetPuc, false, false), 0);
+    EXPECT_EQ(target.RunControl().Reset(kResetPuc, false, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrReset);
     EXPECT_EQ(pod->count(112), 5u);
 
     for (int i = 0; i < 4; ++i)
         pod->reply(112, {113, 1, 0, 0, 0, 0, 0, 0});
     pod->jtagId = 0xFF;
-    EXPECT_EQ(target.Reset(kResetPuc | kResetSupply, false, false), 0);
+    EXPECT_EQ(target.RunControl().Reset(kResetPuc | kResetSupply, false, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrFindDevice);
 }
 
 TEST_F(ScriptedTarget, SecureBlowsAndChecksTheFuse) {
-    EXPECT_EQ(target.Secure(), 0);
+    EXPECT_EQ(target.Security().Secure(), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrUnknownDevice);
     select(testclasses::noEem());
-    EXPECT_EQ(target.Secure(), 0) << "class without a fuse-blow supply";
+    EXPECT_EQ(target.Security().Secure(), 0) << "class without a fuse-blow supply";
     EXPECT_EQ(target.TakeErrorNumber(), kErrFuseBlow);
     EXPECT_TRUE(pod->writes.empty());
     select(testclasses::f149());
-    EXPECT_EQ(target.Secure(), 0) << "the fuse still answers";
+    EXPECT_EQ(target.Security().Secure(), 0) << "the fuse still answers";
     EXPECT_EQ(target.TakeErrorNumber(), kErrFuseBlow);
     EXPECT_EQ(pod->count(64), 3u);
     pod->reply(64, {65, 0x55, 0x55});
-    EXPECT_EQ(target.Secure(), 1);
+    EXPECT_EQ(target.Security().Secure(), 1);
 }
 
 TEST_F(ScriptedTarget, JtagLinkOpenAndClose) {
-    target.SetKeySPMA(nullptr);
+    target.Security().SetKeySPMA(nullptr);
     const uint16_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    target.SetKeySPMA(key);
+    target.Security().SetKeySPMA(key);
     target.SetErrorNumber(9);
     ASSERT_EQ(target.OpenJTAG(), 1);
-    EXPECT_FALSE(target.keySPMASet());
+    EXPECT_FALSE(target.Security().keySPMASet());
     EXPECT_EQ(target.TakeErrorNumber(), 0);
     EXPECT_EQ(pod->allBytes(), (Bytes{172, 0, 32}));
     pod->writes.clear();
-    target.SetKeySPMA(key);
+    target.Security().SetKeySPMA(key);
     ASSERT_EQ(target.CloseJTAG(1), 1);
-    EXPECT_FALSE(target.keySPMASet());
+    EXPECT_FALSE(target.Security().keySPMASet());
     EXPECT_EQ(pod->allBytes(), (Bytes{53, 33}));
     EXPECT_EQ(target.lastVcc(), 0u);
     EXPECT_EQ(target.SetJtagMode(3), 0);
@@ -412,7 +414,7 @@ TEST(TargetWithoutPod, OperationsFailWithNullInterface) {
     EXPECT_EQ(target.errorText(), "Could not initialize device interface:\nNULL interface");
     EXPECT_EQ(target.VCC(3000), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrInitialize);
-    EXPECT_EQ(target.Reset(1, false, false), 0);
+    EXPECT_EQ(target.RunControl().Reset(1, false, false), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrInitialize);
     EXPECT_EQ(target.ResetJTAGTAP(), 0);
     EXPECT_EQ(target.TakeErrorNumber(), kErrInitialize);

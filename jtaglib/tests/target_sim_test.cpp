@@ -2,6 +2,9 @@
 // registers, running a program and stepping it.
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include "error_table.h"
 #include "kelvane/asm/msp430_asm.h"
 #include "sim_target_fixture.h"
@@ -60,7 +63,7 @@ TEST_F(SimTarget, EveryResetMethodResetsAndHoldsTheCpu) {
         EXPECT_EQ(reg(0), kIdleLoop);
         EXPECT_EQ(chip().reg(0), kIdleLoop);
         EXPECT_TRUE(chip().watchdog().held());
-        EXPECT_EQ(t->savedWatchdog(), 0x6900) << "as the reset left it";
+        EXPECT_EQ(t->Cpu().savedWatchdog(), 0x6900) << "as the reset left it";
     }
     EXPECT_EQ(Nandrel_Reset(target, 0, 0, 0), 0);
     EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), kErrParameter);
@@ -155,7 +158,8 @@ TEST_F(SimTarget, RunToAnEemBreakpoint) {
         ASSERT_TRUE(t->protocol()->EEM_DataExchange(reg, &v));
     }
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kBreakpointHit);
     EXPECT_EQ(reg(0), at);
     EXPECT_EQ(reg(6), 15u);
@@ -169,7 +173,8 @@ TEST_F(SimTarget, ACpuWithoutEemStopsAtASimpleBreakpoint) {
     const uint32_t at = p.done - 6;
     ASSERT_TRUE(t->protocol()->IrDrShift16(0x0B, static_cast<uint16_t>(at), nullptr));
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kBreakpointHit);
     EXPECT_EQ(reg(0), at);
     EXPECT_EQ(reg(7), 0u);
@@ -201,9 +206,29 @@ TEST_F(SimTarget, SecureBlowsTheFuseOnce) {
     EXPECT_EQ(Nandrel_Secure(target), 1) << Nandrel_GetLastTargetError(target);
     EXPECT_TRUE(chip().fuseBlown());
     EXPECT_EQ(t->Connect(), kErrUnknownDevice);
-    // The reset finds no chip answering its id, and the fuse test tells why.
-    EXPECT_EQ(Nandrel_Reset(target, 1, 0, 0), 0);
-    EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), nandrel::kErrFuseBlown);
+    // Every call that needs the chip says why it cannot have it: none answers
+    // from the register copy or the run state, none reaches the pod.
+    uint32_t value = 0;
+    uint32_t registers[16] = {};
+    int32_t state = 0;
+    uint32_t cycles = 0;
+    const std::pair<const char*, std::function<int32_t()>> calls[] = {
+        {"ReadRegister", [&] { return Nandrel_ReadRegister(target, 4, &value); }},
+        {"ReadRegisters", [&] { return Nandrel_ReadRegisters(target, registers, 0xFFFF); }},
+        {"State", [&] { return Nandrel_State(target, &state, 0, &cycles); }},
+        {"State with stop", [&] { return Nandrel_State(target, &state, 1, &cycles); }},
+        {"Reset", [&] { return Nandrel_Reset(target, 1, 0, 0); }},
+        {"Reset that runs", [&] { return Nandrel_Reset(target, 7, 1, 1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        pod->clearLog();
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(Nandrel_GetLastTargetErrorNumber(target), nandrel::kErrFuseBlown);
+        EXPECT_STREQ(Nandrel_GetLastTargetError(target),
+                     nandrel::errorText(nandrel::kErrFuseBlown));
+        EXPECT_TRUE(pod->wire().empty()) << pod->wireText();
+    }
 }
 
 TEST_F(SimTarget, AStopRequestEndsARunThatNeverReachesItsBreakpoint) {
@@ -211,7 +236,8 @@ TEST_F(SimTarget, AStopRequestEndsARunThatNeverReachesItsBreakpoint) {
     const SumProgram p = sumProgram(0x0200);
     load(0x0200, p.words);
     ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false), nandrel::kRunning);
     EXPECT_EQ(state(true), nandrel::kStopped);
     EXPECT_TRUE(pod->target().held());
@@ -225,7 +251,7 @@ TEST_F(SimTarget, IdentificationTakesTheSelectedDeviceOver) {
     ASSERT_EQ(t->Connect(), 0);
     select(7, 7, testclasses::f149());
     EXPECT_EQ(t->ConnectSelectedDevice(), 0);
-    EXPECT_EQ(t->runMode(), nandrel::kFreeRun);
+    EXPECT_EQ(t->RunControl().runMode(), nandrel::kFreeRun);
     EXPECT_EQ(state(true), nandrel::kStopped) << "the stop that ends identification";
     EXPECT_EQ(reg(0), kIdleLoop);
     chip().blowFuse();

@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_fixture.h"
@@ -43,6 +44,9 @@ const std::string kResetReleasing =
     "<Dravik_Reset dwMethod=\"PUC_RESET\" bExecute=\"FALSE\" "
     "bReleaseJTAG=\"TRUE\"></Dravik_Reset>\n";
 const std::string kStop = "<Dravik_Stop></Dravik_Stop>\n";
+const std::string kResetHolding =
+    "<Dravik_Reset dwMethod=\"PUC_RESET\" bExecute=\"FALSE\" "
+    "bReleaseJTAG=\"FALSE\"></Dravik_Reset>\n";
 const std::string kWaitForBreak =
     "<Dravik_WaitForBreak dwDwellMilliseconds=\"10\" dwRepeatMilliseconds=\"10\" "
     "wRepeatCount=\"5\"></Dravik_WaitForBreak>\n";
@@ -218,15 +222,42 @@ std::vector<DebugOutcome> Outcomes() {
         add(SetBreakpointCommand("0x00000207"), 3,
             "The code breakpoint at 00207 is odd: instructions start at even addresses", false,
             "BreakpointAtAnOddAddress");
-        // Memory after the fuse is blown says why it cannot be reached.
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n<Dravik_ReadMemory dwAddress=\"0x00000200\" "
-            "dwCount=\"0x00000002\" wValueType=\"WORD\"></Dravik_ReadMemory>\n",
-            30, "Could not access device - security fuse is blown", false, "MemoryAfterBlowFuse");
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" +
-                RegisterCommand("Dravik_WriteRegister", "R4", "0x00001234"),
-            30, "Could not access device - security fuse is blown", false, "RegisterAfterBlowFuse");
-        add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" + atTheBreakpoint, 30,
-            "Could not access device - security fuse is blown", false, "BreakpointAfterBlowFuse");
+        // A watchdog hold written by the project passes its read-back and is
+        // the watchdog the run has: a count of 36000 cycles, longer than the
+        // watchdog's interval, reaches its breakpoint.
+        // 0240 mov #12000,r4; 0244 dec r4; 0246 jnz 0244; 0248 jmp $
+        add("<Dravik_WriteMemory dwAddress=\"0x00000002\" dwCount=\"0x00000001\" "
+            "wValueType=\"BYTE\">\n0x00\n</Dravik_WriteMemory>\n" +
+                WriteWords("0x00000120", "0x00000001", "0x5A80") +
+                WriteWords("0x00000240", "0x00000005", "0x4034 0x2EE0 0x8314 0x23FE 0x3FFF") +
+                RegisterCommand("Dravik_WriteRegister", "PC", "0x00000240") +
+                SetBreakpointCommand("0x00000248") +
+                "<Dravik_Run bRunToBreakpoint=\"TRUE\" bWaitForBreak=\"TRUE\" "
+                "dwDwellMilliseconds=\"100\" dwRepeatMilliseconds=\"100\" "
+                "wRepeatCount=\"10\"></Dravik_Run>\n" +
+                RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248"),
+            0, "Write Memory @0x00120: OK\n", false, "WatchdogHoldThenRun");
+        // After the fuse is blown every command that needs the chip says why
+        // it cannot have it, and none answers from what it kept.
+        const std::pair<const char*, std::string> afterTheFuse[] = {
+            {"Memory",
+             "<Dravik_ReadMemory dwAddress=\"0x00000200\" dwCount=\"0x00000002\" "
+             "wValueType=\"WORD\"></Dravik_ReadMemory>\n"},
+            {"Register", RegisterCommand("Dravik_WriteRegister", "R4", "0x00001234")},
+            {"Breakpoint", atTheBreakpoint},
+            {"ReadRegister", "<Dravik_ReadRegister wRegister=\"PC\"></Dravik_ReadRegister>\n"},
+            {"VerifyRegister", RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000200")},
+            {"WaitForBreak", kWaitForBreak},
+            {"State", "<Dravik_State bStop=\"FALSE\"></Dravik_State>\n"},
+            {"Reset", kResetHolding},
+            {"RunFree", kRunFree},
+            {"SingleStep", kStep},
+            {"Stop", kStop},
+        };
+        for (const auto& [what, command] : afterTheFuse)
+            add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" + command, 30,
+                "\nCould not access device - security fuse is blown\nOK? <Auto OK>", false,
+                (std::string(what) + "AfterBlowFuse").c_str());
     }
     return rows;
 }

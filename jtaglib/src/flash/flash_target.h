@@ -33,7 +33,7 @@ class FlashTarget {
 
     // A power-up clear and a watchdog hold, around every signature check.
     virtual bool PowerUpClear() = 0;
-    virtual bool HoldWatchdogShadow() = 0;
+    virtual bool HoldWatchdog() = 0;
     // Memory writes of an image's segments, RAM and flash alike.
     virtual int32_t WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) = 0;
     // Configure item 6 (flash timing) of the target, set by an operation.

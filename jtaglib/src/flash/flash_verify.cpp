@@ -57,9 +57,9 @@ int32_t CFlashJTAG::VerifyChunk(uint32_t address, uint32_t count, const uint8_t*
     const uint16_t want =
         signature(wordStart, words, expected ? expected + (wordStart - address) : nullptr);
     uint16_t psa = 0;
-    if (!target_.PowerUpClear() || !target_.HoldWatchdogShadow() ||
+    if (!target_.PowerUpClear() || !target_.HoldWatchdog() ||
         !p.VerifyPSA(wordStart, static_cast<uint16_t>(words), &psa) || !target_.PowerUpClear() ||
-        !target_.HoldWatchdogShadow() || !p.Exchange70(0x0401, nullptr) ||
+        !target_.HoldWatchdog() || !p.Exchange70(0x0401, nullptr) ||
         !p.ClockToInstructionLoad(10)) {
         if (!p.errorText().empty()) target_.Fail(p.errorText());
         return kErrVerification;

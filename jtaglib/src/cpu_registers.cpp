@@ -4,6 +4,7 @@
 // copy is the CPU's only while the CPU is held: while it runs (a run, or a
 // reset that let it execute) reads and writes fail, since the copy is taken
 // afresh when State sees the CPU stop; so do the memory operations.
+#include "cpu_context.h"
 #include "error_table.h"
 #include "target_jtag.h"
 
@@ -30,53 +31,48 @@ bool wordAligned(uint32_t n) {
 
 }  // namespace
 
-int32_t CTargetJTAG::RefuseWhileRunning(int32_t number) {
-    Fail("CPU is running");
-    return SetError(number);
-}
-
-int32_t CTargetJTAG::ReadRegister(int32_t number, uint32_t* value) {
-    auto lock = LockPort();
+int32_t CCpuContext::ReadRegister(int32_t number, uint32_t* value) {
+    auto lock = t_.LockPort();
     const uint32_t n = registerIndex(number);
-    if (!value || n == kRegisterCount) return SetError(kErrParameter);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrReadRegister);
+    if (!value || n == kRegisterCount) return t_.SetError(kErrParameter);
+    if (t_.RunControl().running()) return t_.RunControl().RefuseWhileRunning(kErrReadRegister);
     *value = registers_[n];
-    return ClearError();
+    return t_.ClearError();
 }
 
-int32_t CTargetJTAG::WriteRegister(int32_t number, uint32_t value) {
-    auto lock = LockPort();
+int32_t CCpuContext::WriteRegister(int32_t number, uint32_t value) {
+    auto lock = t_.LockPort();
     const uint32_t n = registerIndex(number);
-    if (n == kRegisterCount) return SetError(kErrParameter);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrWriteRegister);
+    if (n == kRegisterCount) return t_.SetError(kErrParameter);
+    if (t_.RunControl().running()) return t_.RunControl().RefuseWhileRunning(kErrWriteRegister);
     registers_[n] = wordAligned(n) ? value & ~1u : value;
-    if (appliedAtRun(n)) return ClearError();
-    if (!protocol_) {
-        Fail("NULL interface");
-        return SetError(kErrInitialize);
+    if (appliedAtRun(n)) return t_.ClearError();
+    if (!t_.protocol()) {
+        t_.Fail("NULL interface");
+        return t_.SetError(kErrInitialize);
     }
-    if (!protocol_->WriteRegister(static_cast<uint8_t>(n), registers_[n]))
-        return PodError(kErrWriteRegister);
-    return ClearError();
+    if (!t_.protocol()->WriteRegister(static_cast<uint8_t>(n), registers_[n]))
+        return t_.PodError(kErrWriteRegister);
+    return t_.ClearError();
 }
 
-int32_t CTargetJTAG::ReadRegisters(uint32_t* registers, int32_t mask) {
-    auto lock = LockPort();
+int32_t CCpuContext::ReadRegisters(uint32_t* registers, int32_t mask) {
+    auto lock = t_.LockPort();
     const uint32_t bits = static_cast<uint32_t>(mask);
-    if (!registers || bits == 0 || bits >> kRegisterCount) return SetError(kErrParameter);
-    if (runMode_ != kNotRunning) return RefuseWhileRunning(kErrReadRegister);
+    if (!registers || bits == 0 || bits >> kRegisterCount) return t_.SetError(kErrParameter);
+    if (t_.RunControl().running()) return t_.RunControl().RefuseWhileRunning(kErrReadRegister);
     for (uint32_t n = 0; n < kRegisterCount; ++n)
         if (bits & (1u << n)) registers[n] = registers_[n];
-    return ClearError();
+    return t_.ClearError();
 }
 
-int32_t CTargetJTAG::WriteRegisters(const uint32_t* registers, int32_t mask) {
-    auto lock = LockPort();
+int32_t CCpuContext::WriteRegisters(const uint32_t* registers, int32_t mask) {
+    auto lock = t_.LockPort();
     const uint32_t bits = static_cast<uint32_t>(mask);
-    if (!registers || bits == 0 || bits >> kRegisterCount) return SetError(kErrParameter);
+    if (!registers || bits == 0 || bits >> kRegisterCount) return t_.SetError(kErrParameter);
     for (uint32_t n = 0; n < kRegisterCount; ++n)
         if ((bits & (1u << n)) && !WriteRegister(static_cast<int32_t>(n), registers[n])) return 0;
-    return ClearError();
+    return t_.ClearError();
 }
 
 }  // namespace nandrel
