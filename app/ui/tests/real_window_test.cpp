@@ -652,6 +652,13 @@ TEST_F(RealWindow, PluginAndBreakpointPagesFromAProjectFile) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The number a run issued is in the project file before its result, as a
+// console run records it; the window holds nothing unsaved.
 TEST_F(RealWindow, ASerializeRunShowsTheNextNumberOnItsPage) {
     // The simulated pod with an F149 behind it.
     ::setenv("KELVANE_USB",
@@ -688,7 +695,10 @@ TEST_F(RealWindow, ASerializeRunShowsTheNextNumberOnItsPage) {
     EXPECT_EQ(serialize->GetCount(), 4);
     EXPECT_EQ(value->text(), "101");
     EXPECT_EQ(count->text(), "4");
-    EXPECT_EQ(View()->GetDocument()->IsModified(), 1);
+    const std::string saved = ReadText(path);
+    EXPECT_NE(saved.find("strNextValue=\"101\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("nCount=\"4\""), std::string::npos) << saved;
+    EXPECT_EQ(View()->GetDocument()->IsModified(), 0);
 }
 
 // Opens the pod, waits five seconds, then needs the chip.
@@ -725,11 +735,6 @@ class UserDuringTheDelay : public Clock {
     std::uint32_t now_ = 0;
     bool acted_ = false;
 };
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A saved project without its document type declaration.
 std::string ProjectBody(const std::string& saved) {
