@@ -1061,7 +1061,8 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         int holder = -1;
         std::string holderPid = std::to_string(::getpid());
         if (heldByTheTest) {
-            if (row.when == kHeldPastTheLimit) ::setenv("KELVANE_LOCK_WAIT", "1", 1);
+            // A wait that cannot be given up ends at 20 s, not at 300.
+            ::setenv("KELVANE_LOCK_WAIT", row.when == kHeldPastTheLimit ? "1" : "20", 1);
             holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         } else if (row.when != kWindowFirst) {
