@@ -57,7 +57,8 @@ CCommandOverlay* Counterpart(const std::vector<CCommandOverlay*>& own, std::size
 
 void CopyValues(const CCommandOverlay& from, CCommandOverlay& to) {
     to.SetNextValue(from.GetNextValue());
-    if (auto* serialize = dynamic_cast<CCommandSerialize*>(&to)) serialize->SetCount(CountOf(&from));
+    if (auto* serialize = dynamic_cast<CCommandSerialize*>(&to))
+        serialize->SetCount(CountOf(&from));
 }
 
 // The project as its file holds it now, read beside the window's own; the
@@ -155,8 +156,9 @@ bool CProjectFileOwner::CatchUp(const std::string& path, const std::string& told
         return true;
     }
     if (!TakeSerialNumbers(path)) return false;
-    tell_(path + " had changed on disk; the window keeps its changes with the serial numbers "
-                 "the file holds now");
+    tell_(path +
+          " had changed on disk; the window keeps its changes with the serial numbers "
+          "the file holds now");
     return true;
 }
 
@@ -204,10 +206,11 @@ bool CProjectFileOwner::RecordRun(const CProjectFileLock& lock, const CExecutePa
             // order they were taken.
             for (std::size_t i = 0; i < own.size() && i < beforeRun_.size(); ++i) {
                 const RunValue& before = beforeRun_[i];
-                if (own[i] != before.command || (own[i]->GetNextValue() == before.nextValue &&
-                                                 CountOf(own[i]) == before.count))
+                if (own[i] != before.command ||
+                    (own[i]->GetNextValue() == before.nextValue && CountOf(own[i]) == before.count))
                     continue;
-                if (CCommandOverlay* theirs = Counterpart(own, i, there)) CopyValues(*own[i], *theirs);
+                if (CCommandOverlay* theirs = Counterpart(own, i, there))
+                    CopyValues(*own[i], *theirs);
             }
             saved = file.Project()->Save(path, guard);
             error = file.Project()->TakeError();

@@ -307,7 +307,8 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
         return 0;
     }
     int result = operation->Execute(&params);
-    std::string text = result ? std::string() : "Unable to complete operation.\n" + operation->TakeError();
+    std::string text =
+        result ? std::string() : "Unable to complete operation.\n" + operation->TakeError();
     // The numbers the run issued are in the file before its success is told.
     if (result && held != nullptr && params.GetModified() && !file_->RecordRun(*held, params, text))
         result = 0;

@@ -9,16 +9,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -33,8 +33,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -1034,13 +1034,13 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
          "Serialize Lot: 101 to 0x0200", "100", "102", "Renamed", false, "102", "Renamed"},
         {"Execute, a station started during its run", kExecute, kWindowFirst, nullptr, 0, false,
          "Serialize Lot: 100 to 0x0200", "101", nullptr, nullptr, false, "102", "Line"},
-        {"Execute of a change of its own, a station started during its run", kExecute,
-         kWindowFirst, "Renamed", 0, false, "Serialize Lot: 100 to 0x0200", "101", nullptr,
-         "Renamed", true, "102", "Renamed"},
+        {"Execute of a change of its own, a station started during its run", kExecute, kWindowFirst,
+         "Renamed", 0, false, "Serialize Lot: 100 to 0x0200", "101", nullptr, "Renamed", true,
+         "102", "Renamed"},
         {"Mass Erase", CViewKelvane::IDC_MASS_ERASE, kDuring, nullptr, 0, false, "Mass Erase: OK",
          "100", nullptr, nullptr, false, "101", "Line"},
-        {"Power Off", CViewKelvane::IDC_POWER_OFF, kDuring, nullptr, 0, false, "VCC Off: OK",
-         "100", nullptr, nullptr, false, "101", "Line"},
+        {"Power Off", CViewKelvane::IDC_POWER_OFF, kDuring, nullptr, 0, false, "VCC Off: OK", "100",
+         nullptr, nullptr, false, "101", "Line"},
         {"Execute held past the limit", kExecute, kHeldPastTheLimit, nullptr, 0, false, nullptr,
          nullptr, "100", nullptr, false, nullptr, "Line"},
         {"Execute given up", kExecute, kGivenUp, nullptr, 0, false, nullptr, nullptr, "100",
@@ -1103,8 +1103,8 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         }
         ticker.stop();
         const std::string log = View()->GetLog()->GetLogText();
-        const bool waits = heldByTheTest || (row.when == kDuring && (row.command == kSave ||
-                                                                      row.command == kExecute));
+        const bool waits = heldByTheTest || (row.when == kDuring &&
+                                             (row.command == kSave || row.command == kExecute));
         if (waits) {
             EXPECT_NE(log.find("Waiting for " + path + ": another run is using it (process " +
                                holderPid + " ("),
@@ -1131,22 +1131,23 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
             } else {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_TRUE(messages.front().starts_with("Unable to lock project " + path +
-                                                         "\nGave up after waiting 1 s for " +
-                                                         path))
+                                                         "\nGave up after waiting 1 s for " + path))
                     << messages.front();
                 EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
             }
             Stop();
             continue;
         }
-        EXPECT_EQ(messages, row.asked ? std::vector<std::string>{keep} : std::vector<std::string>{});
+        EXPECT_EQ(messages,
+                  row.asked ? std::vector<std::string>{keep} : std::vector<std::string>{});
         if (row.ran != nullptr) {
             EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Success);
             EXPECT_NE(log.find(row.ran, log.find("Starting '")), std::string::npos) << log;
         }
         if (row.written != nullptr) {
             EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.written);
-            EXPECT_EQ(Attribute(ReadText(path), "strName"), row.marked != nullptr ? "Line" : row.name);
+            EXPECT_EQ(Attribute(ReadText(path), "strName"),
+                      row.marked != nullptr ? "Line" : row.name);
         }
         // What the window changed beyond its numbers stays unsaved, and marked.
         EXPECT_EQ(View()->GetDocument()->IsModified(), row.marked != nullptr);
@@ -1155,18 +1156,20 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         }
         ASSERT_NE(station, nullptr);
         EXPECT_EQ(station->Finish(), 0) << station->Output();
-        EXPECT_NE(station->Output().find("Serialize Lot: " + std::string(row.station) + " to 0x0200"),
-                  std::string::npos)
+        EXPECT_NE(
+            station->Output().find("Serialize Lot: " + std::string(row.station) + " to 0x0200"),
+            std::string::npos)
             << station->Output();
         if (row.when == kWindowFirst) {
-            EXPECT_NE(station->Output().find("Waiting for "), std::string::npos) << station->Output();
+            EXPECT_NE(station->Output().find("Waiting for "), std::string::npos)
+                << station->Output();
         }
         // A second Save asks only while the window holds changes of its own.
         messages.clear();
         answer = 0;
         Frame()->OnCommand(ID_FILE_SAVE);
-        EXPECT_EQ(messages, row.askedAgain ? std::vector<std::string>{keep}
-                                           : std::vector<std::string>{});
+        EXPECT_EQ(messages,
+                  row.askedAgain ? std::vector<std::string>{keep} : std::vector<std::string>{});
         EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.next);
         EXPECT_EQ(Attribute(ReadText(path), "strName"), row.name);
         EXPECT_FALSE(View()->GetDocument()->IsModified());
