@@ -1075,7 +1075,7 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
             }
         }
         // Time goes on in the window while it waits; the station of a
-        // window's run comes during its Delay; a wait is given up by its
+        // window's run comes as the run starts; a wait is given up by its
         // Cancel.
         int ticksWhileWaiting = 0;
         QTimer ticker;
@@ -1086,7 +1086,7 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
                 log.find("Starting '") == std::string::npos && messages.empty())
                 ++ticksWhileWaiting;
             if (row.when == kWindowFirst && station == nullptr &&
-                log.find("held", log.find("Starting '")) != std::string::npos)
+                log.find("Starting '") != std::string::npos)
                 station = std::make_unique<Station>(path, folder_ / "stations");
             auto* wait = View()->findChild<QProgressDialog*>(QStringLiteral("lockWait"));
             if (row.when == kGivenUp && wait != nullptr && wait->isVisible() &&
