@@ -140,7 +140,7 @@ std::vector<CProjectFileOwner::RunValue> CProjectFileOwner::ValuesNow() const {
 }
 
 bool CProjectFileOwner::HoldForRun(CProjectFileLock& lock) {
-    const std::string path = document_->GetPathName();
+    const std::string path = document_ != nullptr ? document_->GetPathName() : std::string();
     if (path.empty()) return true;
     if (!Lock(lock, path)) return false;
     if (document_->ChangedOnDisk() && !CatchUp(path, "the run uses it as it is now")) return false;
@@ -186,9 +186,11 @@ bool CProjectFileOwner::TakeSerialNumbers(const std::string& path) {
 
 bool CProjectFileOwner::RecordRun(const CProjectFileLock& lock, const CExecuteParams& params,
                                   std::string& error) {
+    // Held only for a document with a file.
+    if (!lock.IsHeld()) return true;
     const std::string path = document_->GetPathName();
     CPrgProject* project = GetCurrentProject();
-    if (path.empty() || !lock.IsHeld() || project == nullptr) return true;
+    if (path.empty() || project == nullptr) return true;
     const ReplaceGuard guard{.asRead = lock.GetStamp(), .oneNameOnly = true};
     bool saved = false;
     if (!changedBeforeRun_) {
