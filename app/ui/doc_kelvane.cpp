@@ -148,13 +148,6 @@ bool CDocKelvane::ChangedOnDisk() const {
     return !diskStamp_ || !now->Unchanged(*diskStamp_);
 }
 
-bool CDocKelvane::AskReload() const {
-    return messageBox(path_ +
-                          " has changed on disk since it was opened, perhaps by a production run: "
-                          "reload it?",
-                      kAppTitle, kMbYesNo | kMbIconQuestion) == kIdYes;
-}
-
 void CDocKelvane::DeleteContents() {
     CPrgProject* project = GetCurrentProject();
     if (project == nullptr) return;

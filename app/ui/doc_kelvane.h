@@ -75,8 +75,8 @@ class CDocKelvane : public ProjectDocument {
     // (a station's run advanced it, an editor replaced it). A file that is
     // gone has not changed: saving puts it back.
     bool ChangedOnDisk() const;
-    // Asks whether to read the changed file again; true for Yes, the default.
-    bool AskReload() const;
+    // The file as the window knows it now (it wrote or took numbers from it).
+    void SetDiskStamp(const std::optional<FileStamp>& stamp) { diskStamp_ = stamp; }
 
     int IsModified() override { return modified_; }
     void SetModifiedFlag(int modified) override;

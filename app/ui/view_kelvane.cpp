@@ -34,6 +34,7 @@
 #include "kelvane/ui/property_page_factory.h"
 #include "kelvane/ui/tree_item_pages.h"
 #include "log_edit.h"
+#include "project_file_owner.h"
 #include "project_tree_ctrl.h"
 #include "properties_pane.h"
 #include "status_progress_bar.h"
@@ -68,7 +69,14 @@ CViewKelvane::CViewKelvane(CDocKelvane* document, QWidget* parent)
       tree_(new CProjectTreeCtrl(this)),
       pane_(new CPropertiesPane(QString(), this)),
       log_(new CLogEdit(this)),
-      statusPicture_(new QLabel(this)) {
+      statusPicture_(new QLabel(this)),
+      file_(std::make_unique<CProjectFileOwner>(
+          document, this,
+          [this](const std::string& text) {
+              log_->Print(text, 1);
+              if (statusBar_ != nullptr) statusBar_->SetText(text);
+          },
+          [this](bool waiting) { WaitForProjectFile(waiting); })) {
     struct Button {
         int id;
         const char* text;
@@ -214,35 +222,23 @@ CViewKelvane::BusyScope::~BusyScope() {
     view_->SetBusy(previous_);
 }
 
-bool CViewKelvane::LockProjectFile(CProjectFileLock& lock, const std::string& path) {
-    auto notice = [this](const std::string& text) {
-        log_->Print(text, 1);
-        if (statusBar_ != nullptr) statusBar_->SetText(text);
-    };
-    const StatusPicture shown = picture_;
-    bool locked = false;
-    {
-        BusyScope busy(this);
-        locked = lock.Acquire(path, CProjectFileLock::WaitLimitFromEnvironment(notice), notice);
+void CViewKelvane::WaitForProjectFile(bool waiting) {
+    // Commands are turned away while the window waits; then it shows what
+    // the last run left.
+    if (waiting) {
+        waitingFrom_ = {picture_, IsBusy() != 0};
+        SetBusy(true);
+        return;
     }
-    // A save goes on showing what the last run left.
-    SetStatusPicture(shown);
-    if (locked) return true;
-    Message("Unable to lock project " + path + "\n" + lock.GetError());
-    return false;
+    SetBusy(waitingFrom_.busy);
+    SetStatusPicture(waitingFrom_.picture);
 }
 
-bool CViewKelvane::HoldProjectFile(CProjectFileLock& lock, bool readAfresh) {
-    const std::string path = document_ != nullptr ? document_->GetPathName() : std::string();
-    if (path.empty()) return true;
-    if (!LockProjectFile(lock, path)) return false;
-    if (!readAfresh || !document_->ChangedOnDisk()) return true;
-    // A station's run or an editor wrote the file since the window read it:
-    // what the window holds (a serial number) may be what the file had then.
-    if (document_->IsModified() && !document_->AskReload()) return true;
-    if (!document_->onReload || !document_->onReload()) return false;
-    log_->Print(path + " had changed on disk; the run uses it as it is now", 1);
-    return true;
+bool CViewKelvane::HoldProjectFile(CProjectFileLock& lock) {
+    if (file_->HoldForRun(lock)) return true;
+    // A wait given up leaves the window as it was.
+    if (!file_->GaveUp()) SetStatusPicture(StatusPicture::Failure);
+    return false;
 }
 
 void CViewKelvane::EndAfterSignal(bool completed) {
@@ -254,7 +250,8 @@ void CViewKelvane::EndAfterSignal(bool completed) {
     QCoreApplication::exit(code);
 }
 
-int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name) {
+int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name,
+                               const CProjectFileLock* held) {
     if (operation == nullptr) {
         Message("Unable to execute NULL command list");
         return 0;
@@ -310,12 +307,16 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
         return 0;
     }
     int result = operation->Execute(&params);
+    std::string text =
+        result ? std::string() : "Unable to complete operation.\n" + operation->TakeError();
+    // The numbers the run issued are in the file before its success is told.
+    if (result && held != nullptr && params.GetModified() && !file_->RecordRun(*held, params, text))
+        result = 0;
     if (result) {
         params.SetStatusText("Operation succeeded");
         log_->Print("Operation succeeded", 1);
         SetStatusPicture(StatusPicture::Success);
     } else {
-        const std::string text = "Unable to complete operation.\n" + operation->TakeError();
         // Nobody may be there to answer a program told to end.
         if (GetRunStopSignal() != 0) {
             log_->Print(text, 1);
@@ -335,10 +336,7 @@ void CViewKelvane::OnExecute() {
     if (IsBusy()) return;
     BusyScope busy(this);
     CProjectFileLock lock;
-    if (!HoldProjectFile(lock, true)) {
-        SetStatusPicture(StatusPicture::Failure);
-        return;
-    }
+    if (!HoldProjectFile(lock)) return;
     DocumentProject* project = Project();
     if (project == nullptr) {
         Message("Unable to execute NULL project\nUnable to get NULL current project");
@@ -351,7 +349,7 @@ void CViewKelvane::OnExecute() {
         SetStatusPicture(StatusPicture::Failure);
         return;
     }
-    RunOperation(commands, project->GetName());
+    RunOperation(commands, project->GetName(), &lock);
 }
 
 void CViewKelvane::RunImmediate(CPrgOperation* operation, const char* missing) {
@@ -360,12 +358,8 @@ void CViewKelvane::RunImmediate(CPrgOperation* operation, const char* missing) {
         SetStatusPicture(StatusPicture::Failure);
         return;
     }
+    // Neither reads nor writes the project file: no wait for it.
     BusyScope busy(this);
-    CProjectFileLock lock;
-    if (!HoldProjectFile(lock, false)) {
-        SetStatusPicture(StatusPicture::Failure);
-        return;
-    }
     KeepModified keep(document_);
     RunOperation(operation, operation->GetName());
 }
@@ -461,11 +455,6 @@ void CViewKelvane::RunRead(CPrgProcessor* processor, bool range) {
         CViewKelvane* view;
         ~ClearBusy() { view->SetBusy(false); }
     } clearBusy{this};
-    CProjectFileLock lock;
-    if (!HoldProjectFile(lock, false)) {
-        SetStatusPicture(StatusPicture::Failure);
-        return;
-    }
     CPrgOperation* operation = range ? GetReadRangeNowOperation() : GetReadProcessorNowOperation();
     if (operation == nullptr) {
         Message("Unable to execute NULL operation");

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace kv::ui {
 
 class CDocKelvane;
 class CLogEdit;
+class CProjectFileOwner;
 class CProjectTreeCtrl;
 class CPropertiesPane;
 class CStatusProgressBar;
@@ -55,12 +57,12 @@ class CViewKelvane : public QWidget {
     void PrintBanner();
     void RefillTree();
 
-    int RunOperation(CPrgOperation* operation, const std::string& name);
-    // Takes the lock of a project file as a console run does: while another
-    // run holds it the wait is told in the log and the window goes on
-    // drawing, with its commands turned away. False, and said, when the lock
-    // cannot be taken.
-    bool LockProjectFile(CProjectFileLock& lock, const std::string& path);
+    // Runs the operation; with the document's file `held`, the numbers the
+    // run issued are recorded in it before the run's result.
+    int RunOperation(CPrgOperation* operation, const std::string& name,
+                     const CProjectFileLock* held = nullptr);
+    // The window's hold on its project file (Save goes through it too).
+    CProjectFileOwner& ProjectFile() const { return *file_; }
     void OnExecute();
     void OnMassEraseNow();
     void OnBlowFuseNow();
@@ -116,10 +118,12 @@ class CViewKelvane : public QWidget {
 
     void SetStatusPicture(StatusPicture picture);
     void SetBusy(bool busy);
-    // Locks the document's file, if it has one, for a run. With `readAfresh`
-    // a file changed on disk since the window read it is read again (a
-    // modified document only when the user says so).
-    bool HoldProjectFile(CProjectFileLock& lock, bool readAfresh);
+    // Locks the document's file, if it has one, for a run; false, with the
+    // failure picture unless the user gave the wait up.
+    bool HoldProjectFile(CProjectFileLock& lock);
+    // While the window waits for its project file its commands are turned
+    // away; then it is as before.
+    void WaitForProjectFile(bool waiting);
     // After a run during which a signal came: the program ends without a
     // question, with the stopped run's result unless the run had completed.
     void EndAfterSignal(bool completed);
@@ -142,6 +146,11 @@ class CViewKelvane : public QWidget {
     bool pagesCreated_ = false;
     // The pages of the processor, project name and project VCC entries.
     std::vector<QWidget*> rootPages_;
+    std::unique_ptr<CProjectFileOwner> file_;
+    struct {
+        StatusPicture picture = StatusPicture::None;
+        bool busy = false;
+    } waitingFrom_;
 };
 
 }  // namespace kv::ui

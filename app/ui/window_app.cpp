@@ -11,9 +11,9 @@
 #include "dlg_new_project.h"
 #include "kelvane/app/path_functions.h"
 #include "kelvane/app/profile_settings.h"
-#include "kelvane/app/project_file_lock.h"
 #include "doc_kelvane.h"
 #include "main_frame.h"
+#include "project_file_owner.h"
 #include "view_kelvane.h"
 
 namespace kv::ui {
@@ -170,14 +170,9 @@ bool CKelvaneWindow::SaveAs() {
 bool CKelvaneWindow::Save(const std::string& name) {
     std::string path;
     GetFullPath(path, name);
-    // The file is written only while no run uses it, and a file that a run
-    // (or anyone) wrote since the window read it is not written over unasked.
-    CProjectFileLock lock;
-    if (!frame_->GetView()->LockProjectFile(lock, path)) return false;
-    if (path == document_->GetPathName() && document_->ChangedOnDisk() &&
-        document_->AskReload())
-        return OpenDocumentFile(path);
-    if (!document_->OnSaveDocument(path, {.asRead = lock.GetStamp()})) return false;
+    // Written only while no run uses the file, never over the numbers a
+    // station wrote there.
+    if (!frame_->GetView()->ProjectFile().Save(path)) return false;
     AddToRecentFiles();
     return true;
 }

@@ -64,7 +64,8 @@ CPrgProject* OpenLockedProject(const std::string& path, CProjectFileLock& lock,
     }
 }
 
-// The save's text, and what the run issued that the file now lacks.
+}  // namespace
+
 std::string SaveFailureText(const std::string& error, const std::vector<std::string>& issued) {
     if (issued.empty()) return error;
     std::string names;
@@ -72,8 +73,6 @@ std::string SaveFailureText(const std::string& error, const std::vector<std::str
         names += (names.empty() ? "" : ", ") + what;
     return error + "\nThis run issued " + names + ", which the file does not record";
 }
-
-}  // namespace
 
 int RunCommandLine(const std::string& commandLine) {
     std::string name;

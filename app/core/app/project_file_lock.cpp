@@ -66,15 +66,18 @@ std::string Seconds(std::uint32_t ms) {
 class LockWait {
   public:
     LockWait(const std::string& path, std::uint32_t limitMs,
-             const std::function<void(const std::string&)>& notice)
+             const std::function<void(const std::string&)>& notice,
+             const std::function<bool()>& givenUp)
         : path_(path),
           limitMs_(limitMs),
           noticeEveryMs_(std::max<std::uint32_t>(
               1, std::min(CProjectFileLock::kNoticeEveryMs, limitMs / 10))),
           notice_(notice),
+          givenUp_(givenUp),
           start_(clock().tickCount()) {}
 
-    // 0 when locked, else the errno of the failure (EWOULDBLOCK: the limit).
+    // 0 when locked, else the errno of the failure (EWOULDBLOCK: the limit,
+    // ECANCELED: the waiter gave up).
     int Lock(int fd) {
         constexpr std::uint32_t kPollMs = 50;
         for (;;) {
@@ -87,6 +90,7 @@ class LockWait {
             clock().sleep(std::min(kPollMs, limitMs_ - waited));
             // The window keeps drawing and answering while a run waits.
             PumpWindowMessages(100);
+            if (givenUp_ && givenUp_()) return ECANCELED;
         }
     }
 
@@ -113,6 +117,7 @@ class LockWait {
     const std::uint32_t limitMs_;
     const std::uint32_t noticeEveryMs_;
     const std::function<void(const std::string&)>& notice_;
+    const std::function<bool()>& givenUp_;
     const std::uint32_t start_;
     std::uint32_t nextNoticeMs_ = 0;
     bool told_ = false;
@@ -157,10 +162,12 @@ std::uint32_t CProjectFileLock::WaitLimitFromEnvironment(
 }
 
 bool CProjectFileLock::Acquire(const std::string& path, std::uint32_t limitMs,
-                               const std::function<void(const std::string&)>& notice) {
+                               const std::function<void(const std::string&)>& notice,
+                               const std::function<bool()>& givenUp) {
     Release();
     error_.clear();
-    LockWait wait(path, limitMs, notice);
+    givenUp_ = false;
+    LockWait wait(path, limitMs, notice, givenUp);
     for (;;) {
         // Only a regular file is locked and read: the open of a FIFO would wait.
         std::string refused;
@@ -172,6 +179,7 @@ bool CProjectFileLock::Acquire(const std::string& path, std::uint32_t limitMs,
         if (fd < 0) return true;
         const int failure = wait.Lock(fd);
         if (failure != 0) {
+            givenUp_ = failure == ECANCELED;
             error_ = failure == EWOULDBLOCK
                          ? wait.GiveUpText()
                          : "Unable to lock " + path + ": " + std::strerror(failure);

@@ -9,16 +9,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -31,8 +33,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -650,6 +652,13 @@ TEST_F(RealWindow, PluginAndBreakpointPagesFromAProjectFile) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The number a run issued is in the project file before its result, as a
+// console run records it; the window holds nothing unsaved.
 TEST_F(RealWindow, ASerializeRunShowsTheNextNumberOnItsPage) {
     // The simulated pod with an F149 behind it.
     ::setenv("KELVANE_USB",
@@ -686,7 +695,10 @@ TEST_F(RealWindow, ASerializeRunShowsTheNextNumberOnItsPage) {
     EXPECT_EQ(serialize->GetCount(), 4);
     EXPECT_EQ(value->text(), "101");
     EXPECT_EQ(count->text(), "4");
-    EXPECT_EQ(View()->GetDocument()->IsModified(), 1);
+    const std::string saved = ReadText(path);
+    EXPECT_NE(saved.find("strNextValue=\"101\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("nCount=\"4\""), std::string::npos) << saved;
+    EXPECT_EQ(View()->GetDocument()->IsModified(), 0);
 }
 
 // Opens the pod, waits five seconds, then needs the chip.
@@ -723,11 +735,6 @@ class UserDuringTheDelay : public Clock {
     std::uint32_t now_ = 0;
     bool acted_ = false;
 };
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A saved project without its document type declaration.
 std::string ProjectBody(const std::string& saved) {
@@ -965,52 +972,81 @@ constexpr const char* kLineProject = R"(<?xml version="1.0" standalone="yes" ?>
 </ProjectKelvane>
 )";
 
-std::string NextValue(const std::string& saved) {
-    const std::string key = "strNextValue=\"";
+// The first value of the attribute in a saved project: the project's own
+// for "strName", the serial number's for "strNextValue".
+std::string Attribute(const std::string& saved, const std::string& name) {
+    const std::string key = name + "=\"";
     const std::size_t at = saved.find(key);
     if (at == std::string::npos) return "(none)";
     return saved.substr(at + key.size(), saved.find('"', at + key.size()) - at - key.size());
 }
 
-// The window beside a console station running the same file. Save,
-// Execute and the immediate commands wait for the station's run, say so and
-// by whom, and go on drawing; one held past KELVANE_LOCK_WAIT gives up and
-// does nothing. Save then asks before writing over the number the station
-// advanced (reloading, the default, keeps it), and Execute runs the file as
-// the station left it (asking first when the window holds changes), so two
-// chips get two numbers.
+// The window beside a console station running the same file, in either
+// order. A window run records the number it issued in the file before its
+// result, as a station does, leaving the window's other changes unsaved;
+// Execute and Save wait for a station's run (saying so, by whom, and drawing
+// on, with a Cancel that gives the wait up), the immediate commands that do
+// not use the file do not wait. After a station's run, Save reads the file
+// again when the window has no changes, and otherwise asks: kept changes are
+// saved with the station's number. Every chip gets a number of its own.
 TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
     ::setenv("KELVANE_USB", "sim:chip=MSP430F149", 1);
     usb::setBackend(nullptr);
     const std::string path = (folder_ / "line.kvnset").string();
-    const std::string question =
-        path + " has changed on disk since it was opened, perhaps by a production run: reload it?";
+    const std::string keep =
+        path +
+        " has changed on disk since it was opened, perhaps by a production run.\nYes saves the "
+        "window's changes over it, keeping the serial numbers it holds where they are further "
+        "on; No reads it again and the window's changes are lost.";
     constexpr int kSave = 0;
+    constexpr int kExecute = CViewKelvane::IDC_EXECUTE;
+    // When the station runs: its run done before the window's command, the
+    // command given during its run, or the station started during the
+    // window's run; or the test holds the file past KELVANE_LOCK_WAIT, or
+    // until the wait is given up.
+    enum When { kAfter, kDuring, kWindowFirst, kHeldPastTheLimit, kGivenUp };
     const struct Row {
         const char* what;
         int command;          // kSave, or the button clicked
-        bool duringTheRun;    // else after the station's run
+        When when;
         const char* renamed;  // the window's own change before, if any
-        int answer;           // to the question; 0 the default
-        bool asked;
-        const char* ran;      // in the window's log after the wait
-        const char* next;     // the file's next number after a second Save
-        bool askedAgain;      // by that Save
+        int answer;           // to a question; 0 the default
+        bool asked;           // the question to keep the window's changes
+        const char* ran;      // in the window's log after any wait
+        const char* station;  // the number the station wrote
+        const char* written;  // the file's next number and name when the command returned
+        const char* marked;   // the window's name while still unsaved, if it is
+        bool askedAgain;      // by a second Save after the station's run
+        const char* next;     // the file's next number after that
+        const char* name;     // and its project name
     } rows[] = {
-        {"Save, nothing changed", kSave, false, nullptr, 0, true, nullptr, "101", false},
-        {"Save of a change of its own", kSave, false, "Renamed", 0, true, nullptr, "101", false},
-        {"Save during the run", kSave, true, nullptr, 0, true, nullptr, "101", false},
-        {"Save answered No", kSave, false, nullptr, kIdNo, true, nullptr, "100", false},
-        {"Execute", CViewKelvane::IDC_EXECUTE, true, nullptr, 0, false,
-         "Serialize Lot: 101 to 0x0200", "102", false},
-        {"Execute of a change of its own", CViewKelvane::IDC_EXECUTE, true, "Renamed", 0, true,
-         "Serialize Lot: 101 to 0x0200", "102", false},
-        {"Mass Erase", CViewKelvane::IDC_MASS_ERASE, true, nullptr, 0, false, "Mass Erase: OK",
-         "101", true},
-        {"Power Off", CViewKelvane::IDC_POWER_OFF, true, nullptr, 0, false, "VCC Off: OK", "101",
-         true},
-        {"Execute held past the limit", CViewKelvane::IDC_EXECUTE, true, nullptr, 0, false, nullptr,
-         nullptr, false},
+        {"Save, nothing changed", kSave, kAfter, nullptr, 0, false, nullptr, "100", "101", nullptr,
+         false, "101", "Line"},
+        {"Save of a change of its own", kSave, kAfter, "Renamed", 0, true, nullptr, "100", "101",
+         nullptr, false, "101", "Renamed"},
+        {"Save of a change of its own answered No", kSave, kAfter, "Renamed", kIdNo, true, nullptr,
+         "100", "101", nullptr, false, "101", "Line"},
+        {"Save during the run", kSave, kDuring, nullptr, 0, false, nullptr, "100", "101", nullptr,
+         false, "101", "Line"},
+        {"Execute", kExecute, kDuring, nullptr, 0, false, "Serialize Lot: 101 to 0x0200", "100",
+         "102", nullptr, false, "102", "Line"},
+        {"Execute of a change of its own", kExecute, kDuring, "Renamed", 0, false,
+         "Serialize Lot: 101 to 0x0200", "100", "102", "Renamed", false, "102", "Renamed"},
+        {"Execute, a station started during its run", kExecute, kWindowFirst, nullptr, 0, false,
+         "Serialize Lot: 100 to 0x0200", "101", nullptr, nullptr, false, "102", "Line"},
+        {"Execute of a change of its own, a station started during its run", kExecute, kWindowFirst,
+         "Renamed", 0, false, "Serialize Lot: 100 to 0x0200", "101", nullptr, "Renamed", true,
+         "102", "Renamed"},
+        {"Mass Erase", CViewKelvane::IDC_MASS_ERASE, kDuring, nullptr, 0, false, "Mass Erase: OK",
+         "100", nullptr, nullptr, false, "101", "Line"},
+        {"Power Off", CViewKelvane::IDC_POWER_OFF, kDuring, nullptr, 0, false, "VCC Off: OK", "100",
+         nullptr, nullptr, false, "101", "Line"},
+        {"Execute held past the limit", kExecute, kHeldPastTheLimit, nullptr, 0, false, nullptr,
+         nullptr, "100", nullptr, false, nullptr, "Line"},
+        {"Execute given up", kExecute, kGivenUp, nullptr, 0, false, nullptr, nullptr, "100",
+         nullptr, false, nullptr, "Line"},
+        {"Save given up", kSave, kGivenUp, "Renamed", 0, false, nullptr, nullptr, "100", "Renamed",
+         false, nullptr, "Line"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1019,24 +1055,28 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         if (row.renamed != nullptr) View()->GetDocument()->GetProject()->SetName(row.renamed);
         messages.clear();
         answer = row.answer;
-        const bool heldByTheTest = row.next == nullptr;
+        const bool heldByTheTest = row.when == kHeldPastTheLimit || row.when == kGivenUp;
+        const StatusPicture pictureBefore = View()->GetStatusPicture();
         std::unique_ptr<Station> station;
         int holder = -1;
         std::string holderPid = std::to_string(::getpid());
         if (heldByTheTest) {
-            ::setenv("KELVANE_LOCK_WAIT", "1", 1);
+            // A wait that cannot be given up ends at 20 s, not at 300.
+            ::setenv("KELVANE_LOCK_WAIT", row.when == kHeldPastTheLimit ? "1" : "20", 1);
             holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-        } else {
+        } else if (row.when != kWindowFirst) {
             station = std::make_unique<Station>(path, folder_ / "stations");
             holderPid = std::to_string(station->Pid());
-            if (row.duringTheRun) {
+            if (row.when == kDuring) {
                 ASSERT_TRUE(station->ReadUntil("held")) << station->Output();
             } else {
                 EXPECT_EQ(station->Finish(), 0) << station->Output();
             }
         }
-        // Time goes on in the window while it waits.
+        // Time goes on in the window while it waits; the station of a
+        // window's run comes as the run starts; a wait is given up by its
+        // Cancel.
         int ticksWhileWaiting = 0;
         QTimer ticker;
         ticker.setInterval(10);
@@ -1045,7 +1085,16 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
             if (log.find("Waiting for ") != std::string::npos &&
                 log.find("Starting '") == std::string::npos && messages.empty())
                 ++ticksWhileWaiting;
+            if (row.when == kWindowFirst && station == nullptr &&
+                log.find("Starting '") != std::string::npos)
+                station = std::make_unique<Station>(path, folder_ / "stations");
+            auto* wait = View()->findChild<QProgressDialog*>(QStringLiteral("lockWait"));
+            if (row.when == kGivenUp && wait != nullptr && wait->isVisible() &&
+                ticksWhileWaiting > 3)
+                wait->findChild<QPushButton*>()->click();
         });
+        QElapsedTimer took;
+        took.start();
         ticker.start();
         if (row.command == kSave) {
             Frame()->OnCommand(ID_FILE_SAVE);
@@ -1054,41 +1103,76 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         }
         ticker.stop();
         const std::string log = View()->GetLog()->GetLogText();
-        if (row.duringTheRun) {
+        const bool waits = heldByTheTest || (row.when == kDuring &&
+                                             (row.command == kSave || row.command == kExecute));
+        if (waits) {
             EXPECT_NE(log.find("Waiting for " + path + ": another run is using it (process " +
                                holderPid + " ("),
                       std::string::npos)
                 << log;
             EXPECT_GT(ticksWhileWaiting, 3) << "the window froze while it waited";
+        } else {
+            EXPECT_EQ(log.find("Waiting for "), std::string::npos) << log;
         }
         if (heldByTheTest) {
             ::unsetenv("KELVANE_LOCK_WAIT");
             ::close(holder);
-            ASSERT_EQ(messages.size(), 1u);
-            EXPECT_TRUE(messages.front().starts_with("Unable to lock project " + path +
-                                                     "\nGave up after waiting 1 s for " + path))
-                << messages.front();
-            EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
             EXPECT_EQ(log.find("Starting '"), std::string::npos) << log;
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.written);
+            EXPECT_EQ(Attribute(ReadText(path), "strName"), row.name);
+            EXPECT_EQ(View()->GetDocument()->IsModified(), row.marked != nullptr);
+            if (row.when == kGivenUp) {
+                EXPECT_LT(took.elapsed(), 10000);
+                EXPECT_TRUE(messages.empty()) << messages.front();
+                EXPECT_NE(log.find("Stopped waiting for " + path + "; nothing was done"),
+                          std::string::npos)
+                    << log;
+                EXPECT_EQ(View()->GetStatusPicture(), pictureBefore);
+            } else {
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_TRUE(messages.front().starts_with("Unable to lock project " + path +
+                                                         "\nGave up after waiting 1 s for " + path))
+                    << messages.front();
+                EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
+            }
             Stop();
             continue;
         }
-        EXPECT_EQ(station->Finish(), 0) << station->Output();
-        EXPECT_NE(station->Output().find("Serialize Lot: 100 to 0x0200"), std::string::npos)
-            << station->Output();
-        EXPECT_EQ(messages, row.asked ? std::vector<std::string>{question}
-                                      : std::vector<std::string>{});
+        EXPECT_EQ(messages,
+                  row.asked ? std::vector<std::string>{keep} : std::vector<std::string>{});
         if (row.ran != nullptr) {
             EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Success);
             EXPECT_NE(log.find(row.ran, log.find("Starting '")), std::string::npos) << log;
         }
-        // A second Save asks only while the window holds an older file.
+        if (row.written != nullptr) {
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.written);
+            EXPECT_EQ(Attribute(ReadText(path), "strName"),
+                      row.marked != nullptr ? "Line" : row.name);
+        }
+        // What the window changed beyond its numbers stays unsaved, and marked.
+        EXPECT_EQ(View()->GetDocument()->IsModified(), row.marked != nullptr);
+        if (row.marked != nullptr) {
+            EXPECT_EQ(View()->GetDocument()->GetProject()->GetName(), row.marked);
+        }
+        ASSERT_NE(station, nullptr);
+        EXPECT_EQ(station->Finish(), 0) << station->Output();
+        EXPECT_NE(
+            station->Output().find("Serialize Lot: " + std::string(row.station) + " to 0x0200"),
+            std::string::npos)
+            << station->Output();
+        if (row.when == kWindowFirst) {
+            EXPECT_NE(station->Output().find("Waiting for "), std::string::npos)
+                << station->Output();
+        }
+        // A second Save asks only while the window holds changes of its own.
         messages.clear();
         answer = 0;
         Frame()->OnCommand(ID_FILE_SAVE);
-        EXPECT_EQ(messages, row.askedAgain ? std::vector<std::string>{question}
-                                           : std::vector<std::string>{});
-        EXPECT_EQ(NextValue(ReadText(path)), row.next);
+        EXPECT_EQ(messages,
+                  row.askedAgain ? std::vector<std::string>{keep} : std::vector<std::string>{});
+        EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.next);
+        EXPECT_EQ(Attribute(ReadText(path), "strName"), row.name);
+        EXPECT_FALSE(View()->GetDocument()->IsModified());
         auto* serialize = dynamic_cast<CCommandSerialize*>(Commands().GetAt(2));
         ASSERT_NE(serialize, nullptr);
         EXPECT_EQ(serialize->GetNextValue(), row.next);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvane/platform/file_stamp.h"
 
@@ -29,5 +30,8 @@ int RunCommandLine(const std::string& commandLine);
 // before reporting success; modified tells whether the run changed it. The
 // save is refused when the file is no longer the one read (`asRead`).
 int ExecuteProjectConsole(int& modified, const std::optional<FileStamp>& asRead = std::nullopt);
+// The text of a failed save after a run, and what the run issued that the
+// file now lacks (the window's runs record their numbers as these runs do).
+std::string SaveFailureText(const std::string& error, const std::vector<std::string>& issued);
 
 }  // namespace kv

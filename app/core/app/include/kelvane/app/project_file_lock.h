@@ -40,11 +40,16 @@ class CProjectFileLock {
     // there is no file, false with the system's text when locking failed,
     // with a text naming the holder when the limit passed, and with a text
     // that says so when the file has more than one name (hard links).
+    // `givenUp`, asked after the window's messages of each poll, ends the
+    // wait at once: false, and GivenUp() says so.
     bool Acquire(const std::string& path, std::uint32_t limitMs,
-                 const std::function<void(const std::string&)>& notice);
+                 const std::function<void(const std::string&)>& notice,
+                 const std::function<bool()>& givenUp = {});
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
     const std::string& GetError() const { return error_; }
+    // Whether the last Acquire ended because the waiter gave up.
+    bool GivenUp() const { return givenUp_; }
     // The locked file as it was when the lock was taken.
     const std::optional<FileStamp>& GetStamp() const { return stamp_; }
     // Whether the path still names the locked file, unchanged since the lock
@@ -56,6 +61,7 @@ class CProjectFileLock {
     int fd_ = -1;
     std::optional<FileStamp> stamp_;
     std::string error_;
+    bool givenUp_ = false;
 };
 
 }  // namespace kv
