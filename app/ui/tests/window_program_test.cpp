@@ -381,8 +381,8 @@ TEST_F(WindowReadTest, EnterAtTheBlowFuseQuestionAnswersNo) {
 
 // Read Device and Read Range through the adapter send the kept password: one
 // the program does not know is sent only when the user agrees, asked before
-// anything starts, No the default. After a Mass Erase in the program, the
-// erased chip's password is known and nothing is asked.
+// anything starts, No the default. After a Mass Erase in the program, with
+// the target still on, the erased chip's password is known and nothing is asked.
 class WindowAdapterReadTest : public WindowProgramTest,
                               public ::testing::WithParamInterface<const char*> {};
 
@@ -398,7 +398,7 @@ TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
                               "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n<CommandList>\n"
                               "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
                               "<Tovrin_MassErase></Tovrin_MassErase>\n"
-                              "<Tovrin_PowerOff></Tovrin_PowerOff>\n</CommandList>\n</ProjectKelvane>\n";
+                              "</CommandList>\n</ProjectKelvane>\n";
     Start(project);
     GetReadSettings().OpenAfterRead = 0;
     GetReadSettings().ReadAddress = 0xFFE0;
@@ -417,7 +417,7 @@ TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
         range ? View()->OnReadRange() : View()->OnReadDevice();
         ASSERT_EQ(modals.texts.size(), 1u);
         EXPECT_EQ(modals.texts[0].rfind("The target's password is not known: no Set Password "
-                                        "(BSL) gave it and no Mass Erase (BSL) erased the chip",
+                                        "(BSL) gave it, and the program has not erased the chip",
                                         0),
                   0u);
         EXPECT_TRUE(noIsDefault);
