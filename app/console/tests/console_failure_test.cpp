@@ -415,6 +415,80 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
     }
 }
 
+// What the loader's password is after the program changed the chip in the same
+// run: bytes it wrote at FFE0-FFFF and read back are the chip's password, an
+// erase makes it the erased chip's, and a password worked out that way is
+// forgotten when the target is switched off (the board may have been changed);
+// a password the user gave keeps. The chip keeps what the run programmed.
+TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrNone) {
+    std::string image = "@E000\n31 40 00 04\n@FFE0\n", words, ones;
+    for (int i = 0; i < 16; ++i) {
+        image += i % 8 == 7 ? "34 12\n" : "34 12 ";
+        words += i % 4 == 3 ? "0x1234\n" : "0x1234 ";
+        ones += i % 4 == 3 ? "0xFFFF\n" : "0xFFFF ";
+    }
+    Write("image.txt", image + "q\n");
+    auto password = [](const std::string& values) {
+        return "<Tovrin_SetPassword strFileName=\"NoFile.txt\" nFileType=\"FILETYPE_TI_TXT\" "
+               "bPasswordSourceIsFile=\"FALSE\">\n" + values + "</Tovrin_SetPassword>\n";
+    };
+    const std::string seize = "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n";
+    const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
+    const std::string erase = seize + password(ones) + "<Tovrin_MassErase></Tovrin_MassErase>\n";
+    const std::string program = erase + "<Tovrin_WriteFile strFileName=\"" + Path("image.txt") +
+                                "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
+                                "</Tovrin_WriteFile>\n";
+    const std::string readBack = seize + "<Tovrin_ResendPassword></Tovrin_ResendPassword>\n"
+                                 "<Tovrin_ReadRangeToFile strFileName=\"" + Path("back.txt") +
+                                 "\" nFileType=\"FILETYPE_TI_TXT\" dwAddress=\"65504\" "
+                                 "dwLength=\"32\"></Tovrin_ReadRangeToFile>\n" + off;
+    auto memory = [](const char* command, const char* address, const char* count,
+                     const std::string& values, const char* pattern) {
+        return std::string("<") + command + " dwAddress=\"" + address + "\" dwCount=\"" + count +
+               "\" wValueType=\"WORD\"" + pattern + ">\n" + values + "\n</" + command + ">\n";
+    };
+    const std::string refusal =
+        "Resend Password (BSL): The target's password is not known: no Set Password (BSL) gave "
+        "it, and the program has not erased the chip or written its vector table (FFE0-FFFF) "
+        "since it started or the target was last switched off.";
+    const struct {
+        const char* what;
+        std::string commands;
+        int code;
+        unsigned start, vector;  // the words at E000 and FFE0 afterwards
+    } rows[] = {
+        {"program, then read back", program + readBack, 0, 0x4031, 0x1234},
+        {"program, switch off, then read", program + off + readBack, 1, 0x4031, 0x1234},
+        {"the vectors by Write Memory, then read",
+         erase + memory("Tovrin_WriteMemory", "0x0000FFE0", "0x00000010", words, "") + readBack,
+         0, 0xFFFF, 0x1234},
+        {"only the reset vector by Fill Memory after the erase, then read",
+         erase + memory("Tovrin_FillMemory", "0x0000FFFE", "0x00000001", "0x1234",
+                        " dwPatternCount=\"0x00000001\"") + readBack,
+         0, 0xFFFF, 0xFFFF},
+        {"program, switch off, the user's password, switch off, then read",
+         program + off + seize + password(words) + off + readBack, 0, 0x4031, 0x1234},
+        {"the user's password, erase the vectors' segment, then read",
+         program + off + seize + password(words) +
+             "<Tovrin_EraseSegment dwSegment=\"0x0000FE00\" dwLength=\"0x00000200\">"
+             "</Tovrin_EraseSegment>\n" + readBack,
+         0, 0x4031, 0xFFFF},
+    };
+    for (const std::string chip : {"MSP430F2274", "MSP430FG4619"}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(chip + ": " + row.what);
+            std::remove(Path("back.txt").c_str());
+            EXPECT_EQ(RunOnce("pod=none,adapter=" + chip, WriteProject(chip, row.commands)),
+                      row.code)
+                << out;
+            EXPECT_EQ(out.find(refusal) != std::string::npos, row.code != 0) << out;
+            EXPECT_EQ(Word(AdapterChip(), 0xE000), row.start);
+            EXPECT_EQ(Word(AdapterChip(), 0xFFE0), row.vector);
+            EXPECT_EQ(Read(Path("back.txt")).empty(), row.code != 0);
+        }
+    }
+}
+
 // A 1.10 loader needs its patch after the password: a refusal of any of the
 // patch's frames names that step (the password was accepted), and a write
 // the loader acknowledges but that did not take (flash bits cannot go back to

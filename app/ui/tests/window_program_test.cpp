@@ -32,6 +32,7 @@
 #include "kelvane/commands/tovrin_file.h"
 #include "kelvane/commands/tovrin_set_password.h"
 #include "kelvane/core/prg_operation.h"
+#include "kelvane/platform/usb_backend.h"
 #include "kelvane/project/prg_project.h"
 #include "kelvane/ui/hex_edit_ctrl.h"
 #include "log_edit.h"
@@ -451,12 +452,80 @@ TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
     EXPECT_EQ(fs::exists(Scratch("MyFile.txt")), read);
 }
 
+// Program, then read back: the vectors the project wrote are the chip's
+// password, and the read sends them without asking. The read switched the
+// target off: with another chip on the connector, the next read asks before
+// anything is sent, and No leaves that chip as it was.
+using WindowProgramThenReadTest = WindowAdapterReadTest;
+
+TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
+    const std::string chip = GetParam();
+    const std::string state = Scratch("chip.kvchip");
+    ::setenv("KELVANE_USB", ("sim:pod=none,adapter=" + chip + ",state=" + state).c_str(), 1);
+    std::string image = "@E000\n31 40 00 04\n@FFE0\n", erased;
+    for (int i = 0; i < 16; ++i) {
+        image += i % 8 == 7 ? "78 56\n" : "78 56 ";
+        erased += "0xFFFF ";
+    }
+    std::ofstream(Scratch("image.txt")) << image << "q\n";
+    const std::string project = Scratch("program.kvnset");
+    std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
+                              "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Program\" "
+                              "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n<CommandList>\n"
+                              "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
+                              "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
+                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n"
+                           << erased << "\n</Tovrin_SetPassword>\n"
+                              "<Tovrin_MassErase></Tovrin_MassErase>\n"
+                              "<Tovrin_WriteFile strFileName=\"" << Scratch("image.txt")
+                           << "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
+                              "</Tovrin_WriteFile>\n</CommandList>\n</ProjectKelvane>\n";
+    Start(project);
+    GetReadSettings().OpenAfterRead = 0;
+    GetReadSettings().ReadAddress = 0xFFE0;
+    GetReadSettings().ReadSize = 0x20;
+    auto accept = [](QWidget* modal) {
+        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
+        static_cast<QDialog*>(modal)->accept();
+    };
+    View()->OnExecute();
+    ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Success) << View()->GetLog()->GetLogText();
+    modals.texts.clear();
+    modals.Expect(accept);
+    modals.Expect(Answer(modals));
+    View()->OnReadRange();
+    modals.DropSteps();
+    EXPECT_TRUE(modals.texts.empty()) << modals.texts[0];
+    EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Success) << View()->GetLog()->GetLogText();
+    EXPECT_NE(ReadText(Scratch("MyFile.txt")).find("@FFE0\n78 56 78 56"), std::string::npos);
+    EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
+
+    // Another board on the connector while the target is off.
+    usb::setBackend(nullptr);
+    std::string error;
+    ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
+    bool noIsDefault = false;
+    modals.texts.clear();
+    modals.Expect(accept);
+    modals.Expect(AnswerWithEnter(modals, noIsDefault));
+    View()->OnReadRange();
+    ASSERT_EQ(modals.texts.size(), 1u);
+    EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+    EXPECT_EQ(SavedChipWord(chip, state, 0xFFE0), 0x1234);
+    EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
+}
+
+std::string ChipRowName(const ::testing::TestParamInfo<const char*>& row) {
+    return std::string(row.param).substr(6);
+}
+
 // Loaders 2.00 (erases on a wrong password), 2.12 and 1.10 (needs the patch).
 INSTANTIATE_TEST_SUITE_P(Chips, WindowAdapterReadTest,
                          ::testing::Values("MSP430F2274", "MSP430FG4619", "MSP430F149"),
-                         [](const ::testing::TestParamInfo<const char*>& row) {
-                             return std::string(row.param).substr(6);
-                         });
+                         ChipRowName);
+// The loaders that read without a patch.
+INSTANTIATE_TEST_SUITE_P(Chips, WindowProgramThenReadTest,
+                         ::testing::Values("MSP430F2274", "MSP430FG4619"), ChipRowName);
 
 using WindowRecentFilesTest = WindowProgramTest;
 
