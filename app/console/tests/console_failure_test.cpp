@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "console_test_support.h"
+#include "kelvane/core/intel_hex_file.h"
+#include "kelvane/core/text_hex_file.h"
 #include "kelvane/sim/dravik_pod.h"
 #include "kelvane/sim/sim_adapter_target.h"
 
@@ -485,6 +488,100 @@ TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrN
             EXPECT_EQ(Word(AdapterChip(), 0xE000), row.start);
             EXPECT_EQ(Word(AdapterChip(), 0xFFE0), row.vector);
             EXPECT_EQ(Read(Path("back.txt")).empty(), row.code != 0);
+        }
+    }
+}
+
+// An image file cut short (a build still writing it, a copy broken off) is
+// refused by Write File, Verify File and Set Password from a file before
+// anything is sent, naming the file, its last line and what it lacks; the
+// whole file beside it passes. A refused write leaves the erased chip blank.
+TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
+    std::string whole = "@E000\n";
+    for (int i = 0; i < 64; ++i)
+        whole += std::string(i == 0 ? "31" : i == 1 ? "40" : "0F") + (i % 16 == 15 ? "\n" : " ");
+    whole += "@FFE0\n";
+    for (int i = 0; i < 16; ++i)
+        whole += i % 8 == 7 ? "34 12\n" : "34 12 ";
+    Write("whole.txt", whole + "q\n");
+    Write("noq.txt", whole);
+    Write("half.txt", whole.substr(0, whole.find("0F 0F\n@FFE0") + 1));
+    {
+        CTextHexFile text;
+        CIntelHexFile intel;
+        ASSERT_EQ(text.Open(Path("whole.txt"), CHexImageFile::kModeRead), 1) << text.GetLastError();
+        ASSERT_EQ(intel.Open(Path("whole.hex"), CHexImageFile::kModeWrite), 1);
+        for (std::size_t i = 0; i < text.GetBlockCount(); ++i) {
+            const CHexBlock* block = text.GetBlock(i);
+            ASSERT_EQ(intel.AddBlock(block->GetData(), block->GetAddress(), block->GetCount()), 1);
+        }
+        ASSERT_EQ(intel.Write(), 1) << intel.GetLastError();
+    }
+    const std::string hex = Read(Path("whole.hex"));
+    Write("noend.hex", hex.substr(0, hex.find(":00000001FF")));
+    auto file = [&](const char* element, const std::string& name, const std::string& more) {
+        const bool intel = name.ends_with(".hex");
+        return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
+               (intel ? "FILETYPE_INTEL_HEX" : "FILETYPE_TI_TXT") + "\"" + more + "</" +
+               element + ">\n";
+    };
+    const std::string erase = kSeizeWithErasedPassword + "<Tovrin_MassErase></Tovrin_MassErase>\n";
+    const std::string program = erase + file("Tovrin_WriteFile", "whole.txt", " bVerifyMem=\"TRUE\">");
+    const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
+    const struct {
+        const char* name;
+        const char* refusal;  // after the file's name; empty: the file passes
+    } files[] = {
+        {"whole.txt", ""},
+        {"noq.txt", " ends at line 8 without its end line 'q': the file may be cut short\n34 12"},
+        {"half.txt", " ends at line 5 without the second digit of its last byte and its end line "
+                     "'q': the file may be cut short\n0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0"},
+        {"whole.hex", ""},
+        {"noend.hex", " ends at line 6 without its end record :00000001FF: the file may be cut "
+                      "short\n:1"},
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> commands;
+        bool writes;  // the command writes the chip
+    } steps[] = {
+        {"Write File",
+         [&](const std::string& name) {
+             return erase + file("Tovrin_WriteFile", name, " bVerifyMem=\"TRUE\">") + off;
+         },
+         true},
+        {"Verify File",
+         [&](const std::string& name) {
+             return program + file("Tovrin_VerifyFile", name, ">") + off;
+         },
+         false},
+        {"Set Password from a file",
+         [&](const std::string& name) {
+             return program + "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n" +
+                    file("Tovrin_SetPassword", name,
+                         " bPasswordSourceIsFile=\"TRUE\">\n"
+                         "0xFFFF 0xFFFF 0xFFFF 0xFFFF\n0xFFFF 0xFFFF 0xFFFF 0xFFFF\n"
+                         "0xFFFF 0xFFFF 0xFFFF 0xFFFF\n0xFFFF 0xFFFF 0xFFFF 0xFFFF\n") +
+                    off;
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(step.what) + " " + f.name);
+            const bool passes = f.refusal[0] == '\0';
+            EXPECT_EQ(RunOnce("pod=none,adapter=MSP430F2274",
+                              WriteProject("MSP430F2274", step.commands(f.name))),
+                      passes ? 0 : 1)
+                << out;
+            if (!passes) {
+                EXPECT_NE(out.find("Unable to complete operation.\n" + Path(f.name) + f.refusal),
+                          std::string::npos)
+                    << out;
+            }
+            const bool programmed = passes || !step.writes;
+            EXPECT_EQ(Word(AdapterChip(), 0xE000), programmed ? 0x4031u : 0xFFFFu);
+            EXPECT_EQ(Word(AdapterChip(), 0xFFE0), programmed ? 0x1234u : 0xFFFFu);
         }
     }
 }

@@ -116,6 +116,25 @@ void WriteScatteredBytes(const fs::path& path, std::uint32_t address, std::size_
     out << "q\n";
 }
 
+// `count` records of 17 to 64 bytes, a gap after each, from `address` on, as
+// TI-TXT: each becomes a block of its own.
+std::uintmax_t WriteScatteredRecords(const fs::path& path, std::uint32_t address,
+                                     std::size_t count) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        char line[32];
+        for (std::size_t i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "@%X\n", static_cast<unsigned>(address + 128 * i));
+            out << line;
+            const std::size_t bytes = 17 + i % 48;
+            for (std::size_t b = 0; b < bytes; ++b)
+                out << (b + 1 == bytes ? "5A\n" : "5A ");
+        }
+        out << "q\n";
+    }
+    return fs::file_size(path);
+}
+
 // What the program itself takes (a trivial project peaks near 7.6 MB) and the
 // bound of an image: 16 times its size beyond that.
 constexpr long kProgramOwnKb = 8 * 1024;
@@ -242,6 +261,15 @@ const Hostile kHostile[] = {
      },
      1, {"pw.txt holds no password: no byte at FFE0-FFFF\n", "Power Off (BSL): OK\n"}, 10,
      ImagePeakKb(1'100'002)},
+    // 20,000 records of 17 to 64 bytes (2.5 MB): each block takes what its bytes
+    // need, not the 4 KB a block may hold.
+    {"AdapterPasswordFileOfTwentyThousandScatteredRecords", "pod=none,adapter=MSP430F2274",
+     [](const fs::path& d) {
+         WriteScatteredRecords(d / "pw.txt", 0x100000, 20'000);
+         return ProjectWith(d, AdapterPasswordFile("./pw.txt"));
+     },
+     1, {"pw.txt holds no password: no byte at FFE0-FFFF\n", "Power Off (BSL): OK\n"}, 10,
+     ImagePeakKb(2'560'000)},
     // The same bytes to write: the first one above the chip ends the read at its line.
     {"AdapterImageOfAHundredThousandBytesAboveTheChip", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
