@@ -622,6 +622,16 @@ TEST_F(ConsoleFailureTest, OnALoaderThatNeedsItsPatchEveryStepIsNamed) {
              " bytes at 0220\nAck failed, returned A0\n"},
         {"a write that does not take", "", writeFile("zeros.txt") + writeFile("ones.txt"), 1,
          "Unable to complete operation.\nVerify failed at address 1100\n"},
+        {"the loader refuses the patch's load PC before a write", ",adapterfault=nak:7",
+         writeFile("zeros.txt"), 1,
+         "Unable to complete operation.\nThe loader patch failed at its load PC 0220 before the "
+         "write of 2 bytes at 1100\nAck failed, returned A0\nThe loader refused the patch step: "
+         "it answered NAK (A0)\n"},
+        {"the loader refuses the patch's load PC before the write's read-back",
+         ",adapterfault=nak:9", writeFile("zeros.txt"), 1,
+         "Unable to complete operation.\nUnable to verify data\nThe loader patch failed at its load PC 0220 before the "
+         "read of 2 bytes at 1100\nAck failed, returned A0\nThe loader refused the patch step: "
+         "it answered NAK (A0)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
