@@ -385,29 +385,41 @@ TEST_F(WindowReadTest, EnterAtTheBlowFuseQuestionAnswersNo) {
 // anything starts, No the default. After a Mass Erase in the program, with
 // the target still on, the erased chip's password is known and nothing is asked.
 class WindowAdapterReadTest : public WindowProgramTest,
-                              public ::testing::WithParamInterface<const char*> {};
+                              public ::testing::WithParamInterface<const char*> {
+  protected:
+    // The window started on a project of the chip: Seize and the adapter
+    // commands, the simulated adapter's chip kept in ChipState(); reads of
+    // FFE0-FFFF.
+    void StartAdapterProject(const std::string& chip, const std::string& commands) {
+        ::setenv("KELVANE_USB",
+                 ("sim:pod=none,adapter=" + chip + ",state=" + ChipState()).c_str(), 1);
+        const std::string project = Scratch("adapter.kvnset");
+        std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
+                                  "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Adapter\" "
+                                  "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n"
+                                  "<CommandList>\n<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
+                               << commands << "</CommandList>\n</ProjectKelvane>\n";
+        Start(project);
+        GetReadSettings().OpenAfterRead = 0;
+        GetReadSettings().ReadAddress = 0xFFE0;
+        GetReadSettings().ReadSize = 0x20;
+    }
+    // The read-to-file dialog's OK.
+    static void Accept(QWidget* modal) {
+        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
+        static_cast<QDialog*>(modal)->accept();
+    }
+    // The state file of the adapter's simulated chip.
+    std::string ChipState() const { return Scratch("chip.kvchip"); }
+};
 
 TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
     const std::string chip = GetParam();
-    const std::string state = Scratch("chip.kvchip");
+    const std::string state = ChipState();
     std::string error;
     ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
-    ::setenv("KELVANE_USB", ("sim:pod=none,adapter=" + chip + ",state=" + state).c_str(), 1);
-    const std::string project = Scratch("erase.kvnset");
-    std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
-                              "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Erase\" "
-                              "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n<CommandList>\n"
-                              "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
-                              "<Tovrin_MassErase></Tovrin_MassErase>\n"
-                              "</CommandList>\n</ProjectKelvane>\n";
-    Start(project);
-    GetReadSettings().OpenAfterRead = 0;
-    GetReadSettings().ReadAddress = 0xFFE0;
-    GetReadSettings().ReadSize = 0x20;
-    auto accept = [](QWidget* modal) {
-        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
-        static_cast<QDialog*>(modal)->accept();
-    };
+    StartAdapterProject(chip, "<Tovrin_MassErase></Tovrin_MassErase>\n");
+    const auto accept = Accept;
     for (const bool range : {false, true}) {
         SCOPED_TRACE(range);
         const std::string logBefore = View()->GetLog()->GetLogText();
@@ -460,34 +472,23 @@ using WindowProgramThenReadTest = WindowAdapterReadTest;
 
 TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
     const std::string chip = GetParam();
-    const std::string state = Scratch("chip.kvchip");
-    ::setenv("KELVANE_USB", ("sim:pod=none,adapter=" + chip + ",state=" + state).c_str(), 1);
+    const std::string state = ChipState();
     std::string image = "@E000\n31 40 00 04\n@FFE0\n", erased;
     for (int i = 0; i < 16; ++i) {
         image += i % 8 == 7 ? "78 56\n" : "78 56 ";
         erased += "0xFFFF ";
     }
     std::ofstream(Scratch("image.txt")) << image << "q\n";
-    const std::string project = Scratch("program.kvnset");
-    std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
-                              "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Program\" "
-                              "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n<CommandList>\n"
-                              "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
-                              "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
-                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n"
-                           << erased << "\n</Tovrin_SetPassword>\n"
-                              "<Tovrin_MassErase></Tovrin_MassErase>\n"
-                              "<Tovrin_WriteFile strFileName=\"" << Scratch("image.txt")
-                           << "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
-                              "</Tovrin_WriteFile>\n</CommandList>\n</ProjectKelvane>\n";
-    Start(project);
-    GetReadSettings().OpenAfterRead = 0;
-    GetReadSettings().ReadAddress = 0xFFE0;
-    GetReadSettings().ReadSize = 0x20;
-    auto accept = [](QWidget* modal) {
-        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
-        static_cast<QDialog*>(modal)->accept();
-    };
+    StartAdapterProject(chip, "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
+                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n" +
+                                  erased +
+                                  "\n</Tovrin_SetPassword>\n"
+                                  "<Tovrin_MassErase></Tovrin_MassErase>\n"
+                                  "<Tovrin_WriteFile strFileName=\"" +
+                                  Scratch("image.txt") +
+                                  "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
+                                  "</Tovrin_WriteFile>\n");
+    const auto accept = Accept;
     View()->OnExecute();
     ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Success) << View()->GetLog()->GetLogText();
     modals.texts.clear();
