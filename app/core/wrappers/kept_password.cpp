@@ -51,10 +51,7 @@ void KeptPassword::Written(const std::uint8_t* data, std::uint32_t address, std:
 }
 
 void KeptPassword::Lost(std::uint32_t address, std::uint32_t count) {
-    const std::uint32_t bits = Covered(address, count);
-    if (bits == 0) return;
-    known_ &= ~bits;
-    given_ = false;
+    known_ &= ~Covered(address, count);
 }
 
 void KeptPassword::SwitchedOff() {

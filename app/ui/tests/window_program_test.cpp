@@ -516,6 +516,39 @@ TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
     EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
 }
 
+// The user's password, then a write of the vectors that the loader refuses:
+// what the chip holds there is no longer known, and the next read asks.
+TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsAsksAtTheNextRead) {
+    const std::string chip = GetParam();
+    const std::string state = ChipState();
+    std::string error;
+    ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
+    std::string words;
+    for (int i = 0; i < 16; ++i)
+        words += "0x1234 ";
+    StartAdapterProject(chip, "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
+                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n" +
+                                  words +
+                                  "\n</Tovrin_SetPassword>\n<Tovrin_WriteMemory "
+                                  "dwAddress=\"0x0000FFE0\" dwCount=\"0x00000010\" "
+                                  "wValueType=\"WORD\">\n" +
+                                  words + "\n</Tovrin_WriteMemory>\n");
+    // The password, the processor information, then the write: refused.
+    ::setenv("KELVANE_USB",
+             ("sim:pod=none,adapter=" + chip + ",adapterfault=nak:3,state=" + state).c_str(), 1);
+    usb::setBackend(nullptr);
+    modals.Expect(Answer(modals));
+    View()->OnExecute();
+    ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
+    bool noIsDefault = false;
+    modals.texts.clear();
+    modals.Expect(Accept);
+    modals.Expect(AnswerWithEnter(modals, noIsDefault));
+    View()->OnReadRange();
+    ASSERT_EQ(modals.texts.size(), 1u);
+    EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+}
+
 std::string ChipRowName(const ::testing::TestParamInfo<const char*>& row) {
     return std::string(row.param).substr(6);
 }
