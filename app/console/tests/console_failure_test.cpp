@@ -9,8 +9,6 @@
 #include <memory>
 
 #include "console_test_support.h"
-#include "kelvane/core/intel_hex_file.h"
-#include "kelvane/core/text_hex_file.h"
 #include "kelvane/sim/dravik_pod.h"
 #include "kelvane/sim/sim_adapter_target.h"
 
@@ -497,28 +495,18 @@ TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrN
 // anything is sent, naming the file, its last line and what it lacks; the
 // whole file beside it passes. A refused write leaves the erased chip blank.
 TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
-    std::string whole = "@E000\n";
-    for (int i = 0; i < 64; ++i)
-        whole += std::string(i == 0 ? "31" : i == 1 ? "40" : "0F") + (i % 16 == 15 ? "\n" : " ");
-    whole += "@FFE0\n";
+    std::string vectors;
     for (int i = 0; i < 16; ++i)
-        whole += i % 8 == 7 ? "34 12\n" : "34 12 ";
-    Write("whole.txt", whole + "q\n");
-    Write("noq.txt", whole);
-    Write("half.txt", whole.substr(0, whole.find("0F 0F\n@FFE0") + 1));
-    {
-        CTextHexFile text;
-        CIntelHexFile intel;
-        ASSERT_EQ(text.Open(Path("whole.txt"), CHexImageFile::kModeRead), 1) << text.GetLastError();
-        ASSERT_EQ(intel.Open(Path("whole.hex"), CHexImageFile::kModeWrite), 1);
-        for (std::size_t i = 0; i < text.GetBlockCount(); ++i) {
-            const CHexBlock* block = text.GetBlock(i);
-            ASSERT_EQ(intel.AddBlock(block->GetData(), block->GetAddress(), block->GetCount()), 1);
-        }
-        ASSERT_EQ(intel.Write(), 1) << intel.GetLastError();
-    }
-    const std::string hex = Read(Path("whole.hex"));
-    Write("noend.hex", hex.substr(0, hex.find(":00000001FF")));
+        vectors += i % 8 == 7 ? "34 12\n" : "34 12 ";
+    const std::string text = "@E000\n31 40 00 04\n@FFE0\n" + vectors;
+    Write("whole.txt", text + "q\n");
+    Write("noq.txt", text);
+    Write("half.txt", "@E000\n31 40 0");
+    Write("afterq.txt", text + "q\n@F000\n01\n");
+    const std::string hex = ":04E0000031400004A7\n:10FFE00034123412341234123412341234123412E1\n"
+                            ":10FFF00034123412341234123412341234123412D1\n";
+    Write("whole.hex", hex + ":00000001FF\n");
+    Write("noend.hex", hex);
     auto file = [&](const char* element, const std::string& name, const std::string& more) {
         const bool intel = name.ends_with(".hex");
         return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
@@ -533,12 +521,13 @@ TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
         const char* refusal;  // after the file's name; empty: the file passes
     } files[] = {
         {"whole.txt", ""},
-        {"noq.txt", " ends at line 8 without its end line 'q': the file may be cut short\n34 12"},
-        {"half.txt", " ends at line 5 without the second digit of its last byte and its end line "
-                     "'q': the file may be cut short\n0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0F 0"},
+        {"noq.txt", " ends at line 5 without its end line 'q': the file may be cut short\n34 12"},
+        {"half.txt", " ends at line 2 without the second digit of its last byte and its end line "
+                     "'q': the file may be cut short\n31 40 0\n"},
+        {"afterq.txt", " ends at line 8 without its end line 'q': the file may be cut short\n01\n"},
         {"whole.hex", ""},
-        {"noend.hex", " ends at line 6 without its end record :00000001FF: the file may be cut "
-                      "short\n:1"},
+        {"noend.hex", " ends at line 3 without its end record :00000001FF: the file may be cut "
+                      "short\n:10FFF000"},
     };
     const struct {
         const char* what;

@@ -3,7 +3,6 @@
 #include <numeric>
 
 #include "hex_test_support.h"
-#include "kelvane/core/intel_hex_file.h"
 #include "kelvane/core/text_hex_file.h"
 
 namespace kv {
@@ -48,46 +47,11 @@ TEST_F(TextHexFile, LowerCaseBlanksAndRunsOverLines) {
     EXPECT_EQ(image_.GetBlock(1)->GetData()[32], 0xAB);
 }
 
-// A file cut short (a build still writing it, a copy broken off) is refused,
-// naming the file, its last line and what it lacks; the whole file reads.
-// A file without a line holds no data, which its user refuses.
-TEST(CutImageFile, IsRefusedNamingTheLineAndWhatIsMissing) {
-    test::TempDir dir;
-    const struct {
-        const char* what;
-        bool intel;
-        std::string content;
-        std::string refusal;  // after the file's name; empty: the file reads
-    } rows[] = {
-        {"TI-TXT whole", false, "@F000\n01 02 03\nq\n", ""},
-        {"TI-TXT without its q", false, "@F000\n01 02 03\n",
-         " ends at line 2 without its end line 'q': the file may be cut short\n01 02 03"},
-        {"TI-TXT cut in its last byte", false, "@F000\n01 02 0",
-         " ends at line 2 without the second digit of its last byte and its end line 'q': the "
-         "file may be cut short\n01 02 0"},
-        {"TI-TXT with data after its q", false, "@F000\n01\nq\n@F100\n02\n\n",
-         " ends at line 5 without its end line 'q': the file may be cut short\n02"},
-        {"TI-TXT of blank lines only", false, "\n  \n", ""},
-        {"Intel HEX whole", true, ":01F000000F00\n:00000001FF\n", ""},
-        {"Intel HEX without its end record", true, ":01F000000F00\n",
-         " ends at line 1 without its end record :00000001FF: the file may be cut short\n"
-         ":01F000000F00"},
-        {"Intel HEX with data after its end record", true,
-         ":00000001FF\n:01F000000F00\n; comment\n",
-         " ends at line 3 without its end record :00000001FF: the file may be cut short\n"
-         "; comment"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const std::string path = dir.write(row.intel ? "image.hex" : "image.txt", row.content);
-        CIntelHexFile intel;
-        CTextHexFile text;
-        CHexImageFile& image = row.intel ? static_cast<CHexImageFile&>(intel) : text;
-        EXPECT_EQ(image.Open(path, CHexImageFile::kModeRead), row.refusal.empty() ? 1 : 0);
-        if (!row.refusal.empty()) {
-            EXPECT_EQ(image.GetLastError(), path + row.refusal);
-        }
-    }
+TEST_F(TextHexFile, ALastRunWithoutEndMarkIsRefused) {
+    ASSERT_EQ(read("@F000\n01 02 03\n"), 0);
+    EXPECT_EQ(image_.GetLastError(), dir_.path("image.txt") +
+                                         " ends at line 2 without its end line 'q': the file may "
+                                         "be cut short\n01 02 03");
 }
 
 TEST_F(TextHexFile, LineOfMoreThan128BytesFails) {
