@@ -411,6 +411,17 @@ class WindowAdapterReadTest : public WindowProgramTest,
     }
     // The state file of the adapter's simulated chip.
     std::string ChipState() const { return Scratch("chip.kvchip"); }
+    // A Read Range asks whether to send a password not known; Enter answers No.
+    void ExpectTheReadToAsk() {
+        bool noIsDefault = false;
+        modals.texts.clear();
+        modals.Expect(Accept);
+        modals.Expect(AnswerWithEnter(modals, noIsDefault));
+        View()->OnReadRange();
+        ASSERT_EQ(modals.texts.size(), 1u);
+        EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+        EXPECT_TRUE(noIsDefault);
+    }
 };
 
 TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
@@ -505,13 +516,7 @@ TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
     usb::setBackend(nullptr);
     std::string error;
     ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
-    bool noIsDefault = false;
-    modals.texts.clear();
-    modals.Expect(accept);
-    modals.Expect(AnswerWithEnter(modals, noIsDefault));
-    View()->OnReadRange();
-    ASSERT_EQ(modals.texts.size(), 1u);
-    EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+    ExpectTheReadToAsk();
     EXPECT_EQ(SavedChipWord(chip, state, 0xFFE0), 0x1234);
     EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
 }
@@ -540,13 +545,7 @@ TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsAsksAtTheNextRead) {
     modals.Expect(Answer(modals));
     View()->OnExecute();
     ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
-    bool noIsDefault = false;
-    modals.texts.clear();
-    modals.Expect(Accept);
-    modals.Expect(AnswerWithEnter(modals, noIsDefault));
-    View()->OnReadRange();
-    ASSERT_EQ(modals.texts.size(), 1u);
-    EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+    ExpectTheReadToAsk();
 }
 
 std::string ChipRowName(const ::testing::TestParamInfo<const char*>& row) {
