@@ -57,11 +57,12 @@ int CCommandTovrin_PowerOff::Call(CCommandTovrin_PowerOff* self, CExecuteParams*
 }
 
 bool CCommandTovrin_ResendPassword::AskToSendUnknownPassword() {
-    return messageBox("The target's password is not known: no Set Password (BSL) gave it and no "
-                      "Mass Erase (BSL) erased the chip in this program.\n\nA programmed chip "
-                      "with a 2.x bootstrap loader erases its main and information memory when "
-                      "it is sent a wrong password.\n\nSend the erased chip's password (32 bytes "
-                      "of 0xFF)?",
+    return messageBox("The target's password is not known: no Set Password (BSL) gave it, and "
+                      "the program has not erased the chip or written its vector table "
+                      "(FFE0-FFFF) since it started or the target was last switched off.\n\nA "
+                      "programmed chip with a 2.x bootstrap loader erases its main and "
+                      "information memory when it is sent a wrong password.\n\nSend the erased "
+                      "chip's password (32 bytes of 0xFF)?",
                       "Kelvane", kMbYesNo | kMbIconWarning | kMbDefButton2) == kIdYes;
 }
 

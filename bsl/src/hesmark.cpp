@@ -286,17 +286,19 @@ int SetPatchFile_Hesmark(const char* fileName) {
                  std::vector<uint8_t>(block->GetData(), block->GetData() + block->GetCount())});
         }
     }
-    const bool ended = image.EndsWithEndLine();
     image.Close();
     if (blocks.empty()) return SetError(text + "\nThe file holds no data");
-    // The patch runs as code: one cut short or out of step would run whatever it lacks.
-    if (!ended)
-        return SetError(text + "\nThe patch has no end line 'q': the file may be cut short");
+    // The patch runs as code, whole 16-bit words from even addresses: one out of
+    // step, or with its last instruction cut, would run something else.
     for (const hesmark::CodeBlock& block : blocks) {
-        if ((block.address & 1) == 0) continue;
-        return SetError(text + Format("\nPatch code at %05X starts at an odd address: MSP430 "
-                                      "code starts at even addresses only",
-                                      block.address));
+        if (block.address & 1)
+            return SetError(text + Format("\nPatch code at %05X starts at an odd address: MSP430 "
+                                          "code starts at even addresses only",
+                                          block.address));
+        if (block.data.size() & 1)
+            return SetError(text + Format("\nPatch code at %05X holds an odd number of bytes "
+                                          "(%zu): MSP430 code is whole 16-bit words",
+                                          block.address, block.data.size()));
     }
     // A patch that does not fit the loader's RAM would only fail once it is written.
     for (const hesmark::CodeBlock& block : blocks) {

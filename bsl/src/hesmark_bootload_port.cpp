@@ -251,8 +251,9 @@ bool CHesmarkBootloadPort::SetMemoryOffset(uint32_t offset) {
     return FlushComm();
 }
 
-// With the patch active, the patch code in RAM runs the next data-block command.
-bool CHesmarkBootloadPort::PatchEntry() {
+// With the patch active, the patch code in RAM runs the next data-block command
+// (`what`, a "write" or "read" of `count` bytes at `address`).
+bool CHesmarkBootloadPort::PatchEntry(const char* what, uint32_t address, size_t count) {
     if (m_bPatchMissing) {
         const std::string loader = Format("%X.%02X", m_byMajor, m_byMinor);
         if (m_strPatchFile.empty())
@@ -264,14 +265,23 @@ bool CHesmarkBootloadPort::PatchEntry() {
     if (!m_bPatchActive) return true;
     if (m_patch.empty()) return Fail("No patch file available");
     QuietScope quiet(*this);
-    return LoadPC(m_patch.front().address);
+    const uint32_t entry = m_patch.front().address;
+    if (LoadPC(entry)) return true;
+    const std::string refusal = Format("Ack failed, returned %02X", kNak);
+    return Fail(Format("The loader patch failed at its load PC %04X before the %s of %u bytes at "
+                       "%04X\n%s",
+                       unsigned(entry), what, unsigned(count), unsigned(address & 0xFFFF),
+                       m_strError.c_str()) +
+                (m_strError == refusal
+                     ? Format("\nThe loader refused the patch step: it answered NAK (%02X)", kNak)
+                     : std::string()));
 }
 
 bool CHesmarkBootloadPort::TxDataBlock(uint32_t address, const uint8_t* data, size_t count,
                                        bool verify, size_t compare) {
     if (count > kMaxFrameData || (count & 1))
         return SendFrame(kCmdWriteBlock, address, 0, data, count);
-    if (!PatchEntry()) return false;
+    if (!PatchEntry("write", address, count)) return false;
     if (!Command(kCmdWriteBlock, address, static_cast<uint16_t>(count), data, count, 0, nullptr))
         return false;
     return !verify || VerifyBlock(address, data, count, compare);
@@ -287,7 +297,7 @@ bool CHesmarkBootloadPort::RxDataBlock(uint32_t address, uint8_t* buffer, size_t
                            unsigned(count)));
     }
     if (count != 0 && buffer == nullptr) return Fail("NULL receive buffer");
-    if (!PatchEntry()) return false;
+    if (!PatchEntry("read", address, count)) return false;
     if (!SendFrame(kCmdReadBlock, address, static_cast<uint16_t>(count), nullptr, 0)) return false;
     std::vector<uint8_t> reply(count + 6);
     // The first byte is taken on its own: a loader that refuses the read

@@ -218,7 +218,7 @@ class CHesmarkBootloadPort {
     bool GatherImage(kv::CHexImageFile* image, bool write, bool verify, const char* method);
 
     bool WaitForReceive(size_t count, uint32_t timeoutMs);
-    bool PatchEntry();
+    bool PatchEntry(const char* what, uint32_t address, size_t count);
     // Unlocking: applies the patch the loader needs, or notes that it is missing.
     bool PatchAfterPassword(const uint8_t* password, bool autoPatch);
     bool Command(uint8_t command, uint32_t address, uint16_t length, const uint8_t* data,

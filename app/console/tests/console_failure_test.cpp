@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "console_test_support.h"
@@ -370,7 +371,8 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
     };
     const std::string question =
         "Resend Password (BSL): The target's password is not known: no Set Password (BSL) gave "
-        "it and no Mass Erase (BSL) erased the chip in this program.\n\nA programmed chip with a "
+        "it, and the program has not erased the chip or written its vector table (FFE0-FFFF) "
+        "since it started or the target was last switched off.\n\nA programmed chip with a "
         "2.x bootstrap loader erases its main and information memory when it is sent a wrong "
         "password.\n\nSend the erased chip's password (32 bytes of 0xFF)?\nYes, no? <Auto "
         "No>\nfailed\n";
@@ -414,6 +416,165 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
     }
 }
 
+// What the loader's password is after the program changed the chip in the same
+// run: bytes it wrote at FFE0-FFFF and read back are the chip's password, an
+// erase makes it the erased chip's, and a password worked out that way is
+// forgotten when the target is switched off (the board may have been changed);
+// a password the user gave keeps. The chip keeps what the run programmed.
+TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrNone) {
+    std::string image = "@E000\n31 40 00 04\n@FFE0\n", words, ones;
+    for (int i = 0; i < 16; ++i) {
+        image += i % 8 == 7 ? "34 12\n" : "34 12 ";
+        words += i % 4 == 3 ? "0x1234\n" : "0x1234 ";
+        ones += i % 4 == 3 ? "0xFFFF\n" : "0xFFFF ";
+    }
+    Write("image.txt", image + "q\n");
+    auto password = [](const std::string& values) {
+        return "<Tovrin_SetPassword strFileName=\"NoFile.txt\" nFileType=\"FILETYPE_TI_TXT\" "
+               "bPasswordSourceIsFile=\"FALSE\">\n" + values + "</Tovrin_SetPassword>\n";
+    };
+    const std::string seize = "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n";
+    const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
+    const std::string erase = seize + password(ones) + "<Tovrin_MassErase></Tovrin_MassErase>\n";
+    const std::string program = erase + "<Tovrin_WriteFile strFileName=\"" + Path("image.txt") +
+                                "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
+                                "</Tovrin_WriteFile>\n";
+    const std::string readBack = seize + "<Tovrin_ResendPassword></Tovrin_ResendPassword>\n"
+                                 "<Tovrin_ReadRangeToFile strFileName=\"" + Path("back.txt") +
+                                 "\" nFileType=\"FILETYPE_TI_TXT\" dwAddress=\"65504\" "
+                                 "dwLength=\"32\"></Tovrin_ReadRangeToFile>\n" + off;
+    auto memory = [](const char* command, const char* address, const char* count,
+                     const std::string& values, const char* pattern) {
+        return std::string("<") + command + " dwAddress=\"" + address + "\" dwCount=\"" + count +
+               "\" wValueType=\"WORD\"" + pattern + ">\n" + values + "\n</" + command + ">\n";
+    };
+    const std::string refusal =
+        "Resend Password (BSL): The target's password is not known: no Set Password (BSL) gave "
+        "it, and the program has not erased the chip or written its vector table (FFE0-FFFF) "
+        "since it started or the target was last switched off.";
+    const struct {
+        const char* what;
+        std::string commands;
+        int code;
+        unsigned start, vector;  // the words at E000 and FFE0 afterwards
+    } rows[] = {
+        {"program, then read back", program + readBack, 0, 0x4031, 0x1234},
+        {"program, switch off, then read", program + off + readBack, 1, 0x4031, 0x1234},
+        {"the vectors by Write Memory, then read",
+         erase + memory("Tovrin_WriteMemory", "0x0000FFE0", "0x00000010", words, "") + readBack,
+         0, 0xFFFF, 0x1234},
+        {"only the reset vector by Fill Memory after the erase, then read",
+         erase + memory("Tovrin_FillMemory", "0x0000FFFE", "0x00000001", "0x1234",
+                        " dwPatternCount=\"0x00000001\"") + readBack,
+         0, 0xFFFF, 0xFFFF},
+        {"program, switch off, the user's password, switch off, then read",
+         program + off + seize + password(words) + off + readBack, 0, 0x4031, 0x1234},
+        {"the user's password, erase the vectors' segment, then read",
+         program + off + seize + password(words) +
+             "<Tovrin_EraseSegment dwSegment=\"0x0000FE00\" dwLength=\"0x00000200\">"
+             "</Tovrin_EraseSegment>\n" + readBack,
+         0, 0x4031, 0xFFFF},
+    };
+    for (const std::string chip : {"MSP430F2274", "MSP430FG4619"}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(chip + ": " + row.what);
+            std::remove(Path("back.txt").c_str());
+            EXPECT_EQ(RunOnce("pod=none,adapter=" + chip, WriteProject(chip, row.commands)),
+                      row.code)
+                << out;
+            EXPECT_EQ(out.find(refusal) != std::string::npos, row.code != 0) << out;
+            EXPECT_EQ(Word(AdapterChip(), 0xE000), row.start);
+            EXPECT_EQ(Word(AdapterChip(), 0xFFE0), row.vector);
+            EXPECT_EQ(Read(Path("back.txt")).empty(), row.code != 0);
+        }
+    }
+}
+
+// An image file cut short (a build still writing it, a copy broken off) is
+// refused by Write File, Verify File and Set Password from a file before
+// anything is sent, naming the file, its last line and what it lacks; the
+// whole file beside it passes. A refused write leaves the erased chip blank.
+TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
+    std::string vectors;
+    for (int i = 0; i < 16; ++i)
+        vectors += i % 8 == 7 ? "34 12\n" : "34 12 ";
+    const std::string text = "@E000\n31 40 00 04\n@FFE0\n" + vectors;
+    Write("whole.txt", text + "q\n");
+    Write("noq.txt", text);
+    Write("half.txt", "@E000\n31 40 0");
+    Write("afterq.txt", text + "q\n@F000\n01\n");
+    const std::string hex = ":04E0000031400004A7\n:10FFE00034123412341234123412341234123412E1\n"
+                            ":10FFF00034123412341234123412341234123412D1\n";
+    Write("whole.hex", hex + ":00000001FF\n");
+    Write("noend.hex", hex);
+    auto file = [&](const char* element, const std::string& name, const std::string& more) {
+        const bool intel = name.ends_with(".hex");
+        return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
+               (intel ? "FILETYPE_INTEL_HEX" : "FILETYPE_TI_TXT") + "\"" + more + "</" +
+               element + ">\n";
+    };
+    const std::string erase = kSeizeWithErasedPassword + "<Tovrin_MassErase></Tovrin_MassErase>\n";
+    const std::string program = erase + file("Tovrin_WriteFile", "whole.txt", " bVerifyMem=\"TRUE\">");
+    const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
+    const struct {
+        const char* name;
+        const char* refusal;  // after the file's name; empty: the file passes
+    } files[] = {
+        {"whole.txt", ""},
+        {"noq.txt", " ends at line 5 without its end line 'q': the file may be cut short\n34 12"},
+        {"half.txt", " ends at line 2 without the second digit of its last byte and its end line "
+                     "'q': the file may be cut short\n31 40 0\n"},
+        {"afterq.txt", " ends at line 8 without its end line 'q': the file may be cut short\n01\n"},
+        {"whole.hex", ""},
+        {"noend.hex", " ends at line 3 without its end record :00000001FF: the file may be cut "
+                      "short\n:10FFF000"},
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> commands;
+        bool writes;  // the command writes the chip
+    } steps[] = {
+        {"Write File",
+         [&](const std::string& name) {
+             return erase + file("Tovrin_WriteFile", name, " bVerifyMem=\"TRUE\">") + off;
+         },
+         true},
+        {"Verify File",
+         [&](const std::string& name) {
+             return program + file("Tovrin_VerifyFile", name, ">") + off;
+         },
+         false},
+        {"Set Password from a file",
+         [&](const std::string& name) {
+             return program + "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n" +
+                    file("Tovrin_SetPassword", name,
+                         " bPasswordSourceIsFile=\"TRUE\">\n"
+                         "0xFFFF 0xFFFF 0xFFFF 0xFFFF\n0xFFFF 0xFFFF 0xFFFF 0xFFFF\n"
+                         "0xFFFF 0xFFFF 0xFFFF 0xFFFF\n0xFFFF 0xFFFF 0xFFFF 0xFFFF\n") +
+                    off;
+         },
+         false},
+    };
+    for (const auto& step : steps) {
+        for (const auto& f : files) {
+            SCOPED_TRACE(std::string(step.what) + " " + f.name);
+            const bool passes = f.refusal[0] == '\0';
+            EXPECT_EQ(RunOnce("pod=none,adapter=MSP430F2274",
+                              WriteProject("MSP430F2274", step.commands(f.name))),
+                      passes ? 0 : 1)
+                << out;
+            if (!passes) {
+                EXPECT_NE(out.find("Unable to complete operation.\n" + Path(f.name) + f.refusal),
+                          std::string::npos)
+                    << out;
+            }
+            const bool programmed = passes || !step.writes;
+            EXPECT_EQ(Word(AdapterChip(), 0xE000), programmed ? 0x4031u : 0xFFFFu);
+            EXPECT_EQ(Word(AdapterChip(), 0xFFE0), programmed ? 0x1234u : 0xFFFFu);
+        }
+    }
+}
+
 // A 1.10 loader needs its patch after the password: a refusal of any of the
 // patch's frames names that step (the password was accepted), and a write
 // the loader acknowledges but that did not take (flash bits cannot go back to
@@ -450,6 +611,16 @@ TEST_F(ConsoleFailureTest, OnALoaderThatNeedsItsPatchEveryStepIsNamed) {
              " bytes at 0220\nAck failed, returned A0\n"},
         {"a write that does not take", "", writeFile("zeros.txt") + writeFile("ones.txt"), 1,
          "Unable to complete operation.\nVerify failed at address 1100\n"},
+        {"the loader refuses the patch's load PC before a write", ",adapterfault=nak:7",
+         writeFile("zeros.txt"), 1,
+         "Unable to complete operation.\nThe loader patch failed at its load PC 0220 before the "
+         "write of 2 bytes at 1100\nAck failed, returned A0\nThe loader refused the patch step: "
+         "it answered NAK (A0)\n"},
+        {"the loader refuses the patch's load PC before the write's read-back",
+         ",adapterfault=nak:9", writeFile("zeros.txt"), 1,
+         "Unable to complete operation.\nUnable to verify data\nThe loader patch failed at its load PC 0220 before the "
+         "read of 2 bytes at 1100\nAck failed, returned A0\nThe loader refused the patch step: "
+         "it answered NAK (A0)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

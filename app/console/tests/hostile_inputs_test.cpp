@@ -105,13 +105,19 @@ std::string AdapterPasswordFile(const std::string& image) {
                        "<Tovrin_PowerOff></Tovrin_PowerOff>\n");
 }
 
-// `count` one-byte records, one every other address from `address` on, as TI-TXT.
-void WriteScatteredBytes(const fs::path& path, std::uint32_t address, std::size_t count) {
+// `count` records of `bytes` to `bytes + spread - 1` bytes (01 each), one every
+// `stride` addresses from `address` on, as TI-TXT: each becomes a block of its own.
+void WriteScatteredRecords(const fs::path& path, std::uint32_t address, std::size_t count,
+                           std::uint32_t stride = 2, std::size_t bytes = 1,
+                           std::size_t spread = 1) {
     std::ofstream out(path, std::ios::binary);
     char line[32];
     for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(line, sizeof line, "@%X\n01\n", static_cast<unsigned>(address + 2 * i));
+        std::snprintf(line, sizeof line, "@%X\n", static_cast<unsigned>(address + stride * i));
         out << line;
+        const std::size_t n = bytes + i % spread;
+        for (std::size_t b = 0; b < n; ++b)
+            out << (b + 1 == n ? "01\n" : "01 ");
     }
     out << "q\n";
 }
@@ -237,15 +243,24 @@ const Hostile kHostile[] = {
     // block of 4 KB; none lies in the vector table, so no password is sent.
     {"AdapterPasswordFileOfAHundredThousandScatteredBytes", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
-         WriteScatteredBytes(d / "pw.txt", 0x100000, 100'000);
+         WriteScatteredRecords(d / "pw.txt", 0x100000, 100'000);
          return ProjectWith(d, AdapterPasswordFile("./pw.txt"));
      },
      1, {"pw.txt holds no password: no byte at FFE0-FFFF\n", "Power Off (BSL): OK\n"}, 10,
      ImagePeakKb(1'100'002)},
+    // 20,000 records of 17 to 64 bytes (2.5 MB): each block takes what its bytes
+    // need, not the 4 KB a block may hold.
+    {"AdapterPasswordFileOfTwentyThousandScatteredRecords", "pod=none,adapter=MSP430F2274",
+     [](const fs::path& d) {
+         WriteScatteredRecords(d / "pw.txt", 0x100000, 20'000, 128, 17, 48);
+         return ProjectWith(d, AdapterPasswordFile("./pw.txt"));
+     },
+     1, {"pw.txt holds no password: no byte at FFE0-FFFF\n", "Power Off (BSL): OK\n"}, 10,
+     ImagePeakKb(2'560'000)},
     // The same bytes to write: the first one above the chip ends the read at its line.
     {"AdapterImageOfAHundredThousandBytesAboveTheChip", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
-         WriteScatteredBytes(d / "image.txt", 0x100000, 100'000);
+         WriteScatteredRecords(d / "image.txt", 0x100000, 100'000);
          return ProjectWith(d, AdapterWrite("./image.txt"));
      },
      1, {"Error parsing line 2\n01\n", "image.txt does not fit the MSP430F2274: it holds data at "

@@ -12,6 +12,7 @@
 #include "hex_format.h"
 #include "kelvane/platform/input_file.h"
 #include "kelvane/platform/replaced_file.h"
+#include "kelvane/platform/terminal_text.h"
 
 namespace kv {
 
@@ -240,8 +241,15 @@ int CHexImageFile::ReadSourceLines() {
     bool failed = false;
     int number = 0;
     int result = 1;
+    // The last line that holds more than blanks, and its number.
+    std::string last;
+    int lastNumber = 0;
     while (readLine(file, &line, &failed)) {
         ++number;
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            last = line;
+            lastNumber = number;
+        }
         const bool tooLong = line.size() > kMaxLineLength;
         if (tooLong)
             lineError = hex::Format("Line longer than %zu characters", kMaxLineLength);
@@ -257,8 +265,17 @@ int CHexImageFile::ReadSourceLines() {
         result = 0;
     }
     std::fclose(file);
+    // A file cut short (still being written, or copied in part) would program
+    // part of an image and pass. One without a line holds no data, which its
+    // user refuses.
+    const std::string missing = result && lastNumber > 0 ? MissingEnd() : std::string();
+    if (!missing.empty()) {
+        error_ = hex::Format("%s ends at line %d without %s: the file may be cut short\n%s",
+                             Quoted(fileName_).c_str(), lastNumber, missing.c_str(),
+                             hex::QuoteLine(last).c_str());
+        result = 0;
+    }
     given_->Clear();
-    // Data still gathered when the file ends are kept like those of a closed run.
     if (result && !FlushRun(&lineError)) {
         error_ = lineError;
         result = 0;

@@ -19,7 +19,12 @@ unsigned checksum(unsigned sum) {
 int CIntelHexFile::ReadFile() {
     base_ = 0;
     segmentBase_ = false;
+    ended_ = false;
     return ReadSourceLines();
+}
+
+std::string CIntelHexFile::MissingEnd() const {
+    return ended_ ? std::string() : "its end record :00000001FF";
 }
 
 int CIntelHexFile::ParseLine(const std::string& line, std::string* lineError) {
@@ -70,6 +75,7 @@ int CIntelHexFile::ParseLine(const std::string& line, std::string* lineError) {
         *lineError = hex::Format("Hex record checksum failed\n%s", source);
         return 0;
     }
+    ended_ = type == 1;
     switch (type) {
         case 0: {
             // Under a linear base the bytes run on past a 64 KiB boundary; under

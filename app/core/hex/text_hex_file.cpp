@@ -19,7 +19,14 @@ bool isBlank(char c) {
 int CTextHexFile::ReadFile() {
     loadAddress_ = 0;
     endLine_ = false;
+    halfByte_ = false;
     return ReadSourceLines();
+}
+
+std::string CTextHexFile::MissingEnd() const {
+    if (endLine_) return {};
+    return halfByte_ ? "the second digit of its last byte and its end line 'q'"
+                     : "its end line 'q'";
 }
 
 int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
@@ -31,6 +38,7 @@ int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (text.empty()) return 1;
     endLine_ = text[0] == 'Q';
+    halfByte_ = false;
     const std::string quoted = hex::QuoteLine(text);
     const char* source = quoted.c_str();
     const char lead = text[0];
@@ -57,6 +65,7 @@ int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
                 return 0;
             }
             bytes.push_back(static_cast<std::uint8_t>(value));
+            halfByte_ = end - i == 1;
             i = end;
         }
         const auto count = static_cast<std::uint32_t>(bytes.size());

@@ -43,7 +43,7 @@ TEST_F(BootloaderBuild, TextLinesAreStoredDirectly) {
     CTextHexFile image(kBootloaderHexBuild);
     const std::string path = dir_.write(
         "patch.txt",
-        "@0220\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13\n@0200\n31 40\n");
+        "@0220\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13\n@0200\n31 40\nq\n");
     ASSERT_EQ(image.Open(path, CHexImageFile::kModeRead), 1);
     ASSERT_EQ(image.GetBlockCount(), 3u);
     EXPECT_EQ(image.GetBlock(0)->GetAddress(), 0x0200u);

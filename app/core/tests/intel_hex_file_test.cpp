@@ -133,7 +133,8 @@ TEST_F(IntelHexFile, MalformedRecordTexts) {
 
 TEST_F(IntelHexFile, OtherLinesAndRecordsAreSkipped) {
     ASSERT_EQ(read("; comment\n\n" + record(3, 0, {0, 0, 0, 0}) + record(5, 0, {0, 0, 0, 0}) +
-                   record(0, 0xF000, {1}) + ":00000001FF\n" + record(0, 0xF100, {2})),
+                   record(0, 0xF000, {1}) + ":00000001FF\n" + record(0, 0xF100, {2}) +
+                   ":00000001FF\n"),
               1);
     // Reading goes on after the end record.
     EXPECT_EQ(blocks(image_), (std::vector<BlockInfo>{{0xF000, 1}, {0xF100, 1}}));

@@ -47,10 +47,11 @@ TEST_F(TextHexFile, LowerCaseBlanksAndRunsOverLines) {
     EXPECT_EQ(image_.GetBlock(1)->GetData()[32], 0xAB);
 }
 
-TEST_F(TextHexFile, LastRunWithoutEndMarkIsKept) {
-    ASSERT_EQ(read("@F000\n01 02 03\n"), 1);
-    ASSERT_EQ(image_.GetBlockCount(), 1u);
-    EXPECT_EQ(image_.GetBlock(0)->GetCount(), 3u);
+TEST_F(TextHexFile, ALastRunWithoutEndMarkIsRefused) {
+    ASSERT_EQ(read("@F000\n01 02 03\n"), 0);
+    EXPECT_EQ(image_.GetLastError(), dir_.path("image.txt") +
+                                         " ends at line 2 without its end line 'q': the file may "
+                                         "be cut short\n01 02 03");
 }
 
 TEST_F(TextHexFile, LineOfMoreThan128BytesFails) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "kept_password.h"
 #include "wrapper_format.h"
 
 namespace kv {
@@ -24,11 +25,7 @@ constexpr size_t kErrorBufferSize = 1024;
 struct ProcessState {
     std::string patchFile;
     uint32_t adapterRegisters = 0;
-    std::array<uint8_t, 32> password;
-    // Whether the password is the chip's as far as the program knows: a Set
-    // Password gave it, or a mass erase made it the erased chip's.
-    bool passwordKnown = false;
-    ProcessState() { password.fill(0xFF); }
+    KeptPassword password;
 };
 
 ProcessState& Process() {
@@ -83,10 +80,10 @@ void CTovrin::SetSavedAdapterRegisters(uint32_t image) {
     Process().adapterRegisters = image;
 }
 const std::array<uint8_t, 32>& CTovrin::GetLastPassword() {
-    return Process().password;
+    return Process().password.ToSend();
 }
 bool CTovrin::IsPasswordKnown() {
-    return Process().passwordKnown;
+    return Process().password.IsKnown();
 }
 
 void CTovrin::ResetProcessState() {
@@ -202,23 +199,32 @@ int CTovrin::InitializeTarget() {
 }
 
 int CTovrin::MassErase() {
-    if (!MassErase_Hesmark()) return TakeLibraryError();
-    // The erased chip's password is 32 bytes of 0xFF.
-    Process().password.fill(0xFF);
-    Process().passwordKnown = true;
+    if (!MassErase_Hesmark()) {
+        Process().password.Lost(KeptPassword::kStart, KeptPassword::kSize);
+        return TakeLibraryError();
+    }
+    Process().password.Erased();
     return 1;
 }
 int CTovrin::ResetTarget() {
     return ResetTarget_Hesmark() ? 1 : TakeLibraryError();
 }
 int CTovrin::PowerOff() {
+    // Off (or perhaps off), the board may be changed before the next seize.
+    Process().password.SwitchedOff();
     return PowerOff_Hesmark() ? 1 : TakeLibraryError();
 }
 int CTovrin::LoadPC(uint32_t address) {
     return LoadPC_Hesmark(address) ? 1 : TakeLibraryError();
 }
 int CTovrin::SectorErase(uint32_t address) {
-    return SectorErase_Hesmark(address) ? 1 : TakeLibraryError();
+    const bool vectors = address >= KeptPassword::kSegmentStart && address < 0x10000;
+    if (!SectorErase_Hesmark(address)) {
+        if (vectors) Process().password.Lost(KeptPassword::kStart, KeptPassword::kSize);
+        return TakeLibraryError();
+    }
+    if (vectors) Process().password.Erased();
+    return 1;
 }
 
 int CTovrin::SetPassword(const uint16_t* words) {
@@ -226,17 +232,17 @@ int CTovrin::SetPassword(const uint16_t* words) {
         SetError("Unable to set NULL password");
         return 0;
     }
-    std::array<uint8_t, 32>& password = Process().password;
+    KeptPassword::Bytes password;
     for (size_t i = 0; i < 16; ++i) {
         password[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
         password[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
     }
-    Process().passwordKnown = true;
+    Process().password.Give(password);
     return ResendPassword();
 }
 
 int CTovrin::ResendPassword() {
-    if (SetPasswordData_Hesmark(Process().password.data())) return 1;
+    if (SetPasswordData_Hesmark(Process().password.ToSend().data())) return 1;
     TakeLibraryError();
     if (GetErrorText() == kRefusedReply) SetError(GetErrorText() + std::string(kRefusedText));
     return 0;
@@ -296,7 +302,16 @@ int CTovrin::TransferFrames(uint8_t* buffer, const uint8_t* data, uint32_t addre
         if (piece > toBoundary) piece = toBoundary;
         if (!MemoryOffsetGate(at)) return 0;
         if (data) {
-            if (!TxData_Hesmark(at, data + done, piece, verify)) return TakeLibraryError();
+            // Bytes read back are the chip's; others may be anything.
+            KeptPassword& password = Process().password;
+            if (!TxData_Hesmark(at, data + done, piece, verify)) {
+                password.Lost(at, piece);
+                return TakeLibraryError();
+            }
+            if (verify)
+                password.Written(data + done, at, piece);
+            else
+                password.Lost(at, piece);
         } else {
             uint32_t read = 0;
             if (!RxData_Hesmark(at, buffer + done, piece, &read)) return TakeLibraryError();

@@ -39,6 +39,9 @@ class ModalDriver : public QObject {
     // Texts of the message boxes answered, in order.
     std::vector<std::string> texts;
     bool Done() const { return steps_.empty(); }
+    // Drops the steps not taken: one queued for a window that shows only when
+    // something goes wrong, so that the test fails rather than waits.
+    void DropSteps() { steps_.clear(); }
 
   private:
     void Poll();

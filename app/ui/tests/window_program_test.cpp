@@ -32,6 +32,7 @@
 #include "kelvane/commands/tovrin_file.h"
 #include "kelvane/commands/tovrin_set_password.h"
 #include "kelvane/core/prg_operation.h"
+#include "kelvane/platform/usb_backend.h"
 #include "kelvane/project/prg_project.h"
 #include "kelvane/ui/hex_edit_ctrl.h"
 #include "log_edit.h"
@@ -381,32 +382,55 @@ TEST_F(WindowReadTest, EnterAtTheBlowFuseQuestionAnswersNo) {
 
 // Read Device and Read Range through the adapter send the kept password: one
 // the program does not know is sent only when the user agrees, asked before
-// anything starts, No the default. After a Mass Erase in the program, the
-// erased chip's password is known and nothing is asked.
+// anything starts, No the default. After a Mass Erase in the program, with
+// the target still on, the erased chip's password is known and nothing is asked.
 class WindowAdapterReadTest : public WindowProgramTest,
-                              public ::testing::WithParamInterface<const char*> {};
+                              public ::testing::WithParamInterface<const char*> {
+  protected:
+    // The window started on a project of the chip: Seize and the adapter
+    // commands, the simulated adapter's chip kept in ChipState(); reads of
+    // FFE0-FFFF.
+    void StartAdapterProject(const std::string& chip, const std::string& commands) {
+        ::setenv("KELVANE_USB",
+                 ("sim:pod=none,adapter=" + chip + ",state=" + ChipState()).c_str(), 1);
+        const std::string project = Scratch("adapter.kvnset");
+        std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
+                                  "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Adapter\" "
+                                  "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n"
+                                  "<CommandList>\n<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
+                               << commands << "</CommandList>\n</ProjectKelvane>\n";
+        Start(project);
+        GetReadSettings().OpenAfterRead = 0;
+        GetReadSettings().ReadAddress = 0xFFE0;
+        GetReadSettings().ReadSize = 0x20;
+    }
+    // The read-to-file dialog's OK.
+    static void Accept(QWidget* modal) {
+        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
+        static_cast<QDialog*>(modal)->accept();
+    }
+    // The state file of the adapter's simulated chip.
+    std::string ChipState() const { return Scratch("chip.kvchip"); }
+    // A Read Range asks whether to send a password not known; Enter answers No.
+    void ExpectTheReadToAsk() {
+        bool noIsDefault = false;
+        modals.texts.clear();
+        modals.Expect(Accept);
+        modals.Expect(AnswerWithEnter(modals, noIsDefault));
+        View()->OnReadRange();
+        ASSERT_EQ(modals.texts.size(), 1u);
+        EXPECT_EQ(modals.texts[0].rfind("The target's password is not known", 0), 0u);
+        EXPECT_TRUE(noIsDefault);
+    }
+};
 
 TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
     const std::string chip = GetParam();
-    const std::string state = Scratch("chip.kvchip");
+    const std::string state = ChipState();
     std::string error;
     ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
-    ::setenv("KELVANE_USB", ("sim:pod=none,adapter=" + chip + ",state=" + state).c_str(), 1);
-    const std::string project = Scratch("erase.kvnset");
-    std::ofstream(project) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<ProjectKelvane "
-                              "nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"Erase\" "
-                              "strTargetProcessor=\"" << chip << "\" dwVCC=\"3000\">\n<CommandList>\n"
-                              "<Tovrin_SeizeTarget></Tovrin_SeizeTarget>\n"
-                              "<Tovrin_MassErase></Tovrin_MassErase>\n"
-                              "<Tovrin_PowerOff></Tovrin_PowerOff>\n</CommandList>\n</ProjectKelvane>\n";
-    Start(project);
-    GetReadSettings().OpenAfterRead = 0;
-    GetReadSettings().ReadAddress = 0xFFE0;
-    GetReadSettings().ReadSize = 0x20;
-    auto accept = [](QWidget* modal) {
-        ASSERT_NE(qobject_cast<CDlgReadToFile*>(modal), nullptr);
-        static_cast<QDialog*>(modal)->accept();
-    };
+    StartAdapterProject(chip, "<Tovrin_MassErase></Tovrin_MassErase>\n");
+    const auto accept = Accept;
     for (const bool range : {false, true}) {
         SCOPED_TRACE(range);
         const std::string logBefore = View()->GetLog()->GetLogText();
@@ -417,7 +441,7 @@ TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
         range ? View()->OnReadRange() : View()->OnReadDevice();
         ASSERT_EQ(modals.texts.size(), 1u);
         EXPECT_EQ(modals.texts[0].rfind("The target's password is not known: no Set Password "
-                                        "(BSL) gave it and no Mass Erase (BSL) erased the chip",
+                                        "(BSL) gave it, and the program has not erased the chip",
                                         0),
                   0u);
         EXPECT_TRUE(noIsDefault);
@@ -451,12 +475,90 @@ TEST_P(WindowAdapterReadTest, AsksBeforeSendingAPasswordNotKnown) {
     EXPECT_EQ(fs::exists(Scratch("MyFile.txt")), read);
 }
 
+// Program, then read back: the vectors the project wrote are the chip's
+// password, and the read sends them without asking. The read switched the
+// target off: with another chip on the connector, the next read asks before
+// anything is sent, and No leaves that chip as it was.
+using WindowProgramThenReadTest = WindowAdapterReadTest;
+
+TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
+    const std::string chip = GetParam();
+    const std::string state = ChipState();
+    std::string image = "@E000\n31 40 00 04\n@FFE0\n", erased;
+    for (int i = 0; i < 16; ++i) {
+        image += i % 8 == 7 ? "78 56\n" : "78 56 ";
+        erased += "0xFFFF ";
+    }
+    std::ofstream(Scratch("image.txt")) << image << "q\n";
+    StartAdapterProject(chip, "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
+                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n" +
+                                  erased +
+                                  "\n</Tovrin_SetPassword>\n"
+                                  "<Tovrin_MassErase></Tovrin_MassErase>\n"
+                                  "<Tovrin_WriteFile strFileName=\"" +
+                                  Scratch("image.txt") +
+                                  "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\">"
+                                  "</Tovrin_WriteFile>\n");
+    const auto accept = Accept;
+    View()->OnExecute();
+    ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Success) << View()->GetLog()->GetLogText();
+    modals.texts.clear();
+    modals.Expect(accept);
+    modals.Expect(Answer(modals));
+    View()->OnReadRange();
+    modals.DropSteps();
+    EXPECT_TRUE(modals.texts.empty()) << modals.texts[0];
+    EXPECT_EQ(View()->GetStatusPicture(), StatusPicture::Success) << View()->GetLog()->GetLogText();
+    EXPECT_NE(ReadText(Scratch("MyFile.txt")).find("@FFE0\n78 56 78 56"), std::string::npos);
+    EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
+
+    // Another board on the connector while the target is off.
+    usb::setBackend(nullptr);
+    std::string error;
+    ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
+    ExpectTheReadToAsk();
+    EXPECT_EQ(SavedChipWord(chip, state, 0xFFE0), 0x1234);
+    EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
+}
+
+// The user's password, then a write of the vectors that the loader refuses:
+// what the chip holds there is no longer known, and the next read asks.
+TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsAsksAtTheNextRead) {
+    const std::string chip = GetParam();
+    const std::string state = ChipState();
+    std::string error;
+    ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
+    std::string words;
+    for (int i = 0; i < 16; ++i)
+        words += "0x1234 ";
+    StartAdapterProject(chip, "<Tovrin_SetPassword strFileName=\"NoFile.txt\" "
+                              "nFileType=\"FILETYPE_TI_TXT\" bPasswordSourceIsFile=\"FALSE\">\n" +
+                                  words +
+                                  "\n</Tovrin_SetPassword>\n<Tovrin_WriteMemory "
+                                  "dwAddress=\"0x0000FFE0\" dwCount=\"0x00000010\" "
+                                  "wValueType=\"WORD\">\n" +
+                                  words + "\n</Tovrin_WriteMemory>\n");
+    // The password, the processor information, then the write: refused.
+    ::setenv("KELVANE_USB",
+             ("sim:pod=none,adapter=" + chip + ",adapterfault=nak:3,state=" + state).c_str(), 1);
+    usb::setBackend(nullptr);
+    modals.Expect(Answer(modals));
+    View()->OnExecute();
+    ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
+    ExpectTheReadToAsk();
+}
+
+std::string ChipRowName(const ::testing::TestParamInfo<const char*>& row) {
+    return std::string(row.param).substr(6);
+}
+
 // Loaders 2.00 (erases on a wrong password), 2.12 and 1.10 (needs the patch).
 INSTANTIATE_TEST_SUITE_P(Chips, WindowAdapterReadTest,
                          ::testing::Values("MSP430F2274", "MSP430FG4619", "MSP430F149"),
-                         [](const ::testing::TestParamInfo<const char*>& row) {
-                             return std::string(row.param).substr(6);
-                         });
+                         ChipRowName);
+// The loaders that read without a patch.
+INSTANTIATE_TEST_SUITE_P(Chips, WindowProgramThenReadTest,
+                         ::testing::Values("MSP430F2274", "MSP430FG4619"), ChipRowName);
 
 using WindowRecentFilesTest = WindowProgramTest;
 

@@ -493,25 +493,31 @@ TEST_F(TovrinOldLoader, UnusablePatchFilesAreRefusedWithTheirReasonWhenRead) {
         std::string content;  // empty: a symbolic link loop
         std::string reason;
     };
+    const std::string patch = (dir / "PATCH.TXT").string();
     const Case cases[] = {
         {"empty", "\n", "\nThe file holds no data"},
         {"no data", "@0220\nq\n", "\nThe file holds no data"},
         {"long bad line", "@0220\n" + std::string(1000, ' ') + "ZZ\nq\n",
          "\nError parsing line 2\n" + std::string(64, ' ') + "...\nUnrecognized source line\nZZ"},
-        {"above the RAM", "@09F0\n" + kRow + "00\nq\n",
+        {"above the RAM", "@09F0\n" + kRow + "00 01\nq\n",
          "\nPatch data at 00A00 lies outside the loader's RAM, 00220 to 009FF"},
         {"on the loader's variables", "@0200\n00 01\nq\n",
          "\nPatch data at 00200 lies outside the loader's RAM, 00220 to 009FF"},
-        {"cut short", "@0220\n" + kRow, "\nThe patch has no end line 'q': the file may be cut short"},
+        {"cut short", "@0220\n" + kRow,
+         "\n" + patch + " ends at line 2 without its end line 'q': the file may be cut short\n" +
+             kRow.substr(0, kRow.size() - 1)},
         {"data behind the end line", "@0220\n" + kRow + "q\n@0240\n00 01\n",
-         "\nThe patch has no end line 'q': the file may be cut short"},
+         "\n" + patch + " ends at line 5 without its end line 'q': the file may be cut short\n"
+                         "00 01"},
         {"odd start", "@0221\n" + kRow + "q\n",
          "\nPatch code at 00221 starts at an odd address: MSP430 code starts at even addresses "
          "only"},
+        {"odd byte count", "@0220\n" + kRow + "00 01 02\nq\n",
+         "\nPatch code at 00220 holds an odd number of bytes (19): MSP430 code is whole 16-bit "
+         "words"},
         {"link loop", "", "\nToo many levels of symbolic links"},
     };
     std::filesystem::create_directories(dir);
-    const std::string patch = (dir / "PATCH.TXT").string();
     kv::CTovrin::SetPatchFileName(patch.c_str(), 1);
     for (const Case& c : cases) {
         std::filesystem::remove(patch);

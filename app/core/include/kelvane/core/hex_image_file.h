@@ -72,9 +72,14 @@ class CHexImageFile {
     virtual int FinishFile() = 0;
 
     // Reading: opens the file and hands each line (without its line end) to
-    // ParseLine; the first failing line stops the read. Flushes the run at the end.
+    // ParseLine; the first failing line stops the read. A file that holds a
+    // line fails when it lacks its format's end (MissingEnd). Flushes the run
+    // at the end.
     int ReadSourceLines();
     virtual int ParseLine(const std::string& line, std::string* lineError) = 0;
+    // What the lines parsed so far lack to make a whole file ("its end line
+    // 'q'"); empty when they end as a whole file does.
+    virtual std::string MissingEnd() const = 0;
 
     // Stores bytes read at an address: into the run (program build) or directly
     // as blocks (bootloader build). Failure leaves the text in lineError.

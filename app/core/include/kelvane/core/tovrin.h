@@ -42,6 +42,8 @@ class CTovrin : public CTargetPod {
     // 0xFF) the one kept for ResendPassword, and known.
     int MassErase();
     int ResetTarget();
+    // Forgets a kept password the user did not give: the board may be changed
+    // while the target is off.
     int PowerOff();
     // Sends the 16 words as 32 bytes, low byte first, and keeps them for
     // ResendPassword (for the whole process) as the known password. A
@@ -50,8 +52,12 @@ class CTovrin : public CTargetPod {
     int ResendPassword();
     int GetBootloaderVersion(uint8_t& major, uint8_t& minor);
     int LoadPC(uint32_t address);
+    // An erase of the vector table's segment makes the kept password the
+    // erased chip's.
     int SectorErase(uint32_t address);
 
+    // Bytes written at 0xFFE0-0xFFFF and read back become the kept password's;
+    // a write there that fails leaves it not known.
     int WriteMemory(const uint8_t* data, uint32_t address, uint32_t count);
     int ReadMemory(uint8_t* buffer, uint32_t address, uint32_t count);
     int VerifyMemory(const uint8_t* data, uint32_t address, uint32_t count);
@@ -75,9 +81,10 @@ class CTovrin : public CTargetPod {
     static uint32_t GetSavedAdapterRegisters();
     static void SetSavedAdapterRegisters(uint32_t image);
     static const std::array<uint8_t, 32>& GetLastPassword();
-    // Whether the kept password was given by a SetPassword or made the erased
-    // chip's by a mass erase; until then it is the erased chip's by default
-    // only, which a programmed chip refuses.
+    // Whether the kept password is the chip's as far as the program knows: a
+    // SetPassword gave it, or the program's own erase and writes made it (that
+    // one only until the target is switched off). Until then the erased chip's
+    // is sent, which a programmed chip refuses.
     static bool IsPasswordKnown();
     // Back to the state at program start (all 0xFF password not known, no
     // patch file, line-register image 0).
