@@ -16,10 +16,6 @@ namespace usb = kv::usb;
 
 namespace {
 
-// Said once a USB call ends with the status of a device that left the bus.
-constexpr const char* kPodGone =
-    "The Dravik pod is gone: it was unplugged or lost its USB connection";
-
 // Characters [pos, pos + n) of a text, or fewer when it is shorter.
 std::string part(const std::string& text, size_t pos, size_t n) {
     return pos < text.size() ? text.substr(pos, n) : std::string();
@@ -142,8 +138,9 @@ bool CTargetPodDravik::failTransfer(std::string text, usb::Status status) {
     if (firstTransferFailure_.empty()) firstTransferFailure_ = text;
     if (text != firstTransferFailure_)
         text += "\nafter an earlier failure: " + firstTransferFailure_;
-    // The USB layer's I/O error: the device is no longer on the bus.
-    if (status == usb::kIoError) text += std::string("\n") + kPodGone;
+    // The device left the bus, or a transfer failed with it still there.
+    const std::string cause = usb::transferCause(status, "The Dravik pod");
+    if (!cause.empty()) text += "\n" + cause;
     return fail(std::move(text));
 }
 

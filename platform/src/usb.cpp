@@ -50,6 +50,19 @@ Status Device::setTimeouts(uint32_t, uint32_t) {
     return kOk;
 }
 
+std::string transferCause(Status s, const std::string& device) {
+    const char* how = nullptr;
+    switch (s) {
+        case kIoError:
+            return device + " is gone: it was unplugged or lost its USB connection";
+        case kTransferStalled: how = "a stall (EPIPE)"; break;
+        case kTransferError: how = "a bus error (EPROTO)"; break;
+        case kTransferOverflow: how = "an overflow (EOVERFLOW)"; break;
+        default: return "";
+    }
+    return device + " ended a USB transfer with " + how + " but is still connected";
+}
+
 namespace {
 
 struct OpenDevice {
@@ -248,7 +261,9 @@ Status read(Handle h, void* buffer, uint32_t count, uint32_t* countRead) {
         while (got < count) {
             got += static_cast<uint32_t>(d.device->read(out + got, count - got));
             if (got == count) break;
-            if ((status = d.device->linkStatus()) != kOk) break;
+            if ((status = d.device->linkStatus()) != kOk ||
+                (status = d.device->takeTransferFailure()) != kOk)
+                break;
             const uint32_t elapsed = ticksSince(start, c.tickCount());
             if (elapsed >= d.readTimeoutMs) break;
             d.device->waitForData(count - got, d.readTimeoutMs - elapsed);
@@ -314,7 +329,8 @@ Status getQueueStatus(Handle h, uint32_t* rxBytes) {
     if (!rxBytes) return kInvalidParameter;
     return withDevice(h, [&](OpenDevice& d) {
         *rxBytes = static_cast<uint32_t>(d.device->rxAvailable());
-        const Status s = d.device->linkStatus();
+        Status s = d.device->linkStatus();
+        if (s == kOk) s = d.device->takeTransferFailure();
         if (s != kOk) *rxBytes = 0;
         return s;
     });

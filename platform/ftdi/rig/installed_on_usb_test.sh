@@ -82,6 +82,12 @@ tovrin_not_found="Unable to open Tovrin, error 2"
 
 no_access="this user may not open /dev/bus/usb/001/002 (install the udev rule 60-kelvane.rules, join the plugdev group, then log in again and plug the device in again)"
 pod_gone="The Dravik pod is gone: it was unplugged or lost its USB connection"
+# A transfer that fails with the device still there: the step fails, the
+# target is switched off, and the next run on the same device passes.
+stall="ended a USB transfer with a stall (EPIPE) but is still connected"
+bus_error="ended a USB transfer with a bus error (EPROTO) but is still connected"
+overflow="ended a USB transfer with an overflow (EOVERFLOW) but is still connected"
+next_run_passes="target supply off;Operation succeeded;Result = 0"
 
 # row | devices plugged (the bus lists the last first; a chip keeps its
 # latency timer unless told otherwise, see usb_rig.cpp) | program and project |
@@ -114,6 +120,15 @@ KernelDriverIsDetachedFromThePod|--pod $pod --kernel-driver ftdi_sio|blink|0|Ope
 KernelDriverIsDetachedFromTheAdapter|--adapter $adapter --kernel-driver ftdi_sio|loader|0|Operation succeeded
 PodInUseByAnotherProgram|--pod $pod --claimed-elsewhere|blink|1|Unable to open Dravik;once:Dravik - MSP430 Flash Programmer: in use by another program
 AdapterInUseByAnotherProgram|--adapter $adapter --claimed-elsewhere|loader|1|Unable to open Tovrin, error 3;once:Tovrin - MSP430 Flash Bootloader: in use by another program
+AStallWhileTheAdapterTakesThePassword|--adapter $adapter --error-out 4:EPIPE --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
+ABusErrorInThePasswordsReply|--adapter $adapter --error-in 4:EPROTO --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  Unable to read ack;Unable to get Tovrin queue status, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
+AStallWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPIPE --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
+ABusErrorWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPROTO --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
+AStallWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPIPE --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 19;The Dravik pod $stall;Result = 7;$next_run_passes
+ABusErrorWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPROTO --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 20;The Dravik pod $bus_error;Result = 7;$next_run_passes
+AStallInThePodsReadBack|--pod $pod --error-in 530:EPIPE --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 19;The Dravik pod $stall;Result = 6;$next_run_passes
+ABusErrorInThePodsReadBack|--pod $pod --error-in 530:EPROTO --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 20;The Dravik pod $bus_error;Result = 6;$next_run_passes
+AnOverflowInThePodsReadBack|--pod $pod --error-in 530:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
 AnAdapterPulledOutBesideAPodSwitchesThePodOffOnce|--pod chip=MSP430F2274 --adapter $adapter --unplug-after 20|podadapter|1|Open JTAG: 3.0v OK;Seize Target (BSL): OK;once:VCC Off: OK;Power Off (BSL): failed;The Tovrin adapter is gone: it was unplugged or lost its USB connection;Operation failed
 "
 line=$(printf '%s\n' "$table" | grep "^$row|") || { echo "no row $row"; exit 2; }
@@ -199,7 +214,7 @@ case $row in
     [ "${early:-0}" -ge 100 ] || { echo "only ${early:-no} packets left on the event character"; exit 1; } ;;
   ABusyPodIsPassedOverForAFreeOne)
     [ -s "$here/free.bin" ] || { echo "the free pod was not used"; exit 1; } ;;
-  ALargeRangeReadsBackAsProgrammed)
+  ALargeRangeReadsBackAsProgrammed | *PodsReadBack)
     # The bytes read back are the image's, address for address.
     words() { tr ' \r' '\n\n' <"$1" | grep .; }
     cmp <(words "$here/big.txt") <(words "$here/readback.txt") ||

@@ -61,6 +61,7 @@ public:
     Status modemStatus(uint32_t* status) override;
     Status setTimeouts(uint32_t readMs, uint32_t writeMs) override;
     Status linkStatus() const override { return lost_; }
+    Status takeTransferFailure() override;
 
 private:
     // Takes what the read in flight has brought into the read-ahead buffer,
@@ -70,11 +71,17 @@ private:
     // first, when it is gone).
     Status controlResult(int result) const;
     size_t buffered() const { return rx_.size() - rxHead_; }
+    // The status of a failed read or write (libusb's code `r`): a device
+    // that is gone loses the link for good; any other failure is the
+    // transfer's own.
+    Status transferFailure(int r);
 
     FtdiApi api_;
     std::string description_;
     FtdiContext* ctx_ = nullptr;
     Status lost_ = kOk;
+    // A read that failed with the device still there, not yet told.
+    Status readFailure_ = kOk;
     std::vector<uint8_t> rx_;
     size_t rxHead_ = 0;
 };
