@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvane/platform/clock.h"
@@ -88,6 +89,11 @@ Registry& registry() {
     static Registry r;
     return r;
 }
+
+// Per thread: where its last open found its device, and the one place its
+// opens are held to (empty: any).
+thread_local std::string gLastOpenedPlace;
+thread_local std::string gOpensOnlyAt;
 
 // The path of `name` in the folder this library was loaded from (the simulated
 // devices are built beside it), or `name` alone when that folder is unknown.
@@ -208,6 +214,24 @@ std::string takeOpenProblems() {
     return said;
 }
 
+std::string lastOpenedPlace() {
+    return gLastOpenedPlace;
+}
+
+OpensOnlyAt::OpensOnlyAt(std::string place)
+    : previous_(std::exchange(gOpensOnlyAt, std::move(place))) {}
+
+OpensOnlyAt::~OpensOnlyAt() {
+    gOpensOnlyAt = std::move(previous_);
+}
+
+std::string takeWhyNotOpened() {
+    std::string why;
+    for (const std::string& text : {backendProblem(), takeOpenProblems()})
+        if (!text.empty()) why += (why.empty() ? "" : "\n") + text;
+    return why;
+}
+
 void setBackend(std::shared_ptr<Backend> b) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -220,11 +244,13 @@ Status open(const char* text, uint32_t flags, Handle* handle) {
     *handle = 0;
     if (!text || flags != kOpenByDescription) return kDeviceNotFound;
     std::shared_ptr<Device> device;
-    Status s = backend()->open(text, &device);
+    Status s = gOpensOnlyAt.empty() ? backend()->open(text, &device)
+                                    : backend()->openAt(text, gOpensOnlyAt, &device);
     if (s != kOk) return s;
     if (!device) return kDeviceNotFound;
     s = device->open();
     if (s != kOk) return s;
+    gLastOpenedPlace = device->place();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     Handle h = r.next++;

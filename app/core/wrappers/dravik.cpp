@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kelvane/platform/usb_backend.h"
 #include "wrapper_format.h"
 
 namespace kv {
@@ -79,7 +80,17 @@ int CDravik::Open() {
         CloseHandles();
         return 0;
     }
+    UsedPodPlace() = usb::lastOpenedPlace();
     return 1;
+}
+
+std::optional<std::string>& CDravik::UsedPodPlace() {
+    static std::optional<std::string> place;
+    return place;
+}
+
+std::optional<std::string> CDravik::UsedPod() {
+    return UsedPodPlace();
 }
 
 int CDravik::NoTarget(const char* text) {

@@ -106,7 +106,12 @@ AnUnrelatedDeviceWithoutAccessIsNotTheAdapter|--other TTL232R-3V3 --locked|loade
 APodWithoutAccessCannotBeOpened|--pod $pod --locked|blink|1|Unable to open Dravik;Could not open port 0;once:Dravik - MSP430 Flash Programmer: $no_access
 AnAdapterWithoutAccessCannotBeOpened|--adapter $adapter --locked|loader|1|Unable to open Tovrin, error 3;once:Tovrin - MSP430 Flash Bootloader: $no_access
 WithoutTheUsbModuleTheReasonIsToldOnce|--pod $pod|station|1|Unable to open Dravik;Could not open port 0;once:Unable to load the USB module
-WindowStartsWithThePodFound|--pod $pod --record $here/pod.bin|window|0|
+WindowStartsWithThePodFound|--pod $pod --record $here/pod.bin|window|0|Dravik firmware version DRV-1P-A02.03.03;Dravik serial 123456
+AWindowBesideALockedPodSaysWhy|--pod $pod --locked|window|0|Found no JTAG or BSL adapter, opened for edit mode only;Dravik - MSP430 Flash Programmer: $no_access
+AWindowBesideAPodInUseSaysWhy|--pod $pod --claimed-elsewhere|window|0|Found no JTAG or BSL adapter, opened for edit mode only;Dravik - MSP430 Flash Programmer: in use by another program
+AWindowWithoutTheUsbModuleSaysWhy|--pod $pod|windowstation|0|Found no JTAG or BSL adapter, opened for edit mode only;once:Unable to load the USB module
+EachStationsExitSwitchesOffItsOwnPod|--pod $pod --record $here/second.bin --pod $pod --record $here/first.bin|twostations|0|Starting 'Hold';Operation succeeded;Result = 0;station Y ended;Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Keep';Close JTAG: OK;Operation succeeded;Result = 0
+AnAdapterRunLeavesThePodAlone|--pod $pod --record $here/pod.bin --adapter $adapter|loader|0|Power Off (BSL): OK;Operation succeeded
 PodRepliesLeaveOnTheEventCharacter|--pod $pod|blink|0|Operation succeeded
 RepliesInOneBytePiecesWithGaps|--pod $pod --pieces 1|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
 RepliesInFiveBytePiecesWithGaps|--pod $pod --pieces 5|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
@@ -149,13 +154,29 @@ case $program in
         printf "%02X%s", int(s / 16777216), (i % 16 == 15) ? "\n" : " " }
       print "q" }' >"$here/big.txt"
     command=("$prefix/bin/CmdLineKelvane" "$here/readback.kvnset") ;;
-  station)
+  station | windowstation)
     # The installed programs copied to a station folder without the USB module.
     cp -r "$prefix/lib/kelvane" "$here/station"
     rm "$here/station/libkelvane_ftdiusb.so"
-    command=("$here/station/CmdLineKelvane" "$here/blink.kvnset") ;;
-  # A silent start detects the devices, loads the configuration and ends.
-  window) command=("$prefix/bin/kelvane" -Silent) ;;
+    command=("$here/station/CmdLineKelvane" "$here/blink.kvnset")
+    [ "$program" = station ] ||
+      command=(env KELVANE_GRAB="$here/window.png" "$here/station/kelvane" "$here/blink.kvnset") ;;
+  # The window starts: it detects the devices, opens the project, shows its
+  # banner (the log is printed once its picture is taken) and ends.
+  window) command=(env KELVANE_GRAB="$here/window.png" "$prefix/bin/kelvane" "$here/blink.kvnset") ;;
+  twostations)
+    # Station Y holds the pod the bus lists first while station X starts, so
+    # X takes the other; X leaves its target powered and ends after Y. What
+    # reached Y's pod after Y ended is kept apart.
+    command=(sh -c '
+      "$1" "$2/hold.kvnset" >"$2/y.log" 2>&1 & y=$!
+      until grep -q "^Starting" "$2/y.log"; do sleep 0.05; done
+      "$1" "$2/keep.kvnset" >"$2/x.log" 2>&1 & x=$!
+      wait $y; cat "$2/y.log"
+      kill -0 $x 2>/dev/null || { echo "station X ended before Y"; exit 1; }
+      cp "$2/first.bin" "$2/first-when-y-ended.bin"
+      echo "station Y ended"
+      wait $x; code=$?; cat "$2/x.log"; exit $code' sh "$prefix/bin/CmdLineKelvane" "$here") ;;
 esac
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$here"; fi
 # A row that should fail to open does so at once; any row that hangs fails.
@@ -212,6 +233,11 @@ case $row in
     # the latency timer: most of the pod's.
     early=$(sed -n 's/.*target supply off; \([0-9]*\) packets on the event character/\1/p' <<<"$out")
     [ "${early:-0}" -ge 100 ] || { echo "only ${early:-no} packets left on the event character"; exit 1; } ;;
+  EachStationsExitSwitchesOffItsOwnPod)
+    cmp "$here/first.bin" "$here/first-when-y-ended.bin" ||
+      { echo "station X reached the pod of station Y"; exit 1; } ;;
+  AnAdapterRunLeavesThePodAlone)
+    [ ! -e "$here/pod.bin" ] || { echo "the pod was opened"; exit 1; } ;;
   ABusyPodIsPassedOverForAFreeOne)
     [ -s "$here/free.bin" ] || { echo "the free pod was not used"; exit 1; } ;;
   ALargeRangeReadsBackAsProgrammed | *PodsReadBack)

@@ -19,11 +19,19 @@ public:
     // program holds it, or this user may not open it: both are reported
     // through reportOpenProblem). A device whose description cannot be had
     // is not the one asked for.
-    Status open(const std::string& description, std::shared_ptr<Device>* device) override;
+    Status open(const std::string& description, std::shared_ptr<Device>* device) override {
+        return openAt(description, "", device);
+    }
+    // Devices at another place than `place` (their node; empty: any) are
+    // not considered.
+    Status openAt(const std::string& description, const std::string& place,
+                  std::shared_ptr<Device>* device) override;
 
 private:
   // What a user told that this user may not open `device` reads.
   std::string noAccess(const std::string& description, FtdiUsbDevice* device) const;
+  // The device node of `device` (empty when it cannot be had).
+  std::string nodeOf(FtdiUsbDevice* device) const;
 
   FtdiApi api_;
 };

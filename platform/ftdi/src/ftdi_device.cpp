@@ -9,8 +9,9 @@
 
 namespace kv::usb {
 
-FtdiDevice::FtdiDevice(const FtdiApi& api, std::string description, FtdiContext* ctx)
-    : api_(api), description_(std::move(description)), ctx_(ctx) {}
+FtdiDevice::FtdiDevice(const FtdiApi& api, std::string description, std::string place,
+                       FtdiContext* ctx)
+    : api_(api), description_(std::move(description)), place_(std::move(place)), ctx_(ctx) {}
 
 FtdiDevice::~FtdiDevice() {
     close();

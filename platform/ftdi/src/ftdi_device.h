@@ -36,7 +36,7 @@ public:
     static constexpr int kUnlimitedWriteMs = 10000;
 
     // Takes over a context whose device is open; frees it when closed.
-    FtdiDevice(const FtdiApi& api, std::string description, FtdiContext* ctx);
+    FtdiDevice(const FtdiApi& api, std::string description, std::string place, FtdiContext* ctx);
     ~FtdiDevice() override;
     FtdiDevice(const FtdiDevice&) = delete;
     FtdiDevice& operator=(const FtdiDevice&) = delete;
@@ -47,6 +47,7 @@ public:
     void configure();
 
     std::string description() const override { return description_; }
+    std::string place() const override { return place_; }
     void close() override;
     Status reset() override;
     Status write(const uint8_t* data, size_t count, size_t* written) override;
@@ -78,6 +79,7 @@ private:
 
     FtdiApi api_;
     std::string description_;
+    std::string place_;
     FtdiContext* ctx_ = nullptr;
     Status lost_ = kOk;
     // A read that failed with the device still there, not yet told.

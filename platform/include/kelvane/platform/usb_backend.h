@@ -54,6 +54,9 @@ public:
     // lets `ms` pass on its own time and returns true (0 only asks whether it
     // can); a real device returns false and the host waits on its clock.
     virtual bool pause(uint32_t /*ms*/) { return false; }
+    // Where the device sits on the bus ("/dev/bus/usb/001/004"); empty when
+    // the backend does not tell its devices apart.
+    virtual std::string place() const { return ""; }
 };
 
 class Backend {
@@ -61,6 +64,12 @@ public:
     virtual ~Backend() = default;
     // Opens the device whose description is `description` exactly.
     virtual Status open(const std::string& description, std::shared_ptr<Device>* device) = 0;
+    // The same, of the device at `place` only (see Device::place; empty: any).
+    // A backend that does not tell its devices apart opens as above.
+    virtual Status openAt(const std::string& description, const std::string& /*place*/,
+                          std::shared_ptr<Device>* device) {
+        return open(description, device);
+    }
 };
 
 // A backend without devices: every open fails with kDeviceNotFound.
@@ -88,6 +97,25 @@ void reportOpenProblem(const std::string& text);
 // What the opens since the last call said, one text a line; empty when
 // nothing was said. The texts are dropped.
 std::string takeOpenProblems();
+// Why opens found no device, for a user to be told: backendProblem() and
+// takeOpenProblems(), one a line; empty when nothing is known.
+std::string takeWhyNotOpened();
+// Where the device that the last successful open on this thread got sits on
+// the bus (Device::place); empty when the backend does not tell, or when no
+// open on this thread succeeded.
+std::string lastOpenedPlace();
+// While one lives, opens on this thread consider only the device at `place`
+// (empty: any), as when a program switches off the very device it used.
+class OpensOnlyAt {
+public:
+    explicit OpensOnlyAt(std::string place);
+    ~OpensOnlyAt();
+    OpensOnlyAt(const OpensOnlyAt&) = delete;
+    OpensOnlyAt& operator=(const OpensOnlyAt&) = delete;
+
+private:
+    std::string previous_;
+};
 // Installs a backend (nullptr: choose again from the environment). Handles of
 // the previous backend stay valid until closed.
 void setBackend(std::shared_ptr<Backend> b);
