@@ -181,7 +181,9 @@ esac
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$here"; fi
 # A row that should fail to open does so at once; any row that hangs fails.
 limit=60
-case $row in NoDevice*|NoAdapter*) limit=10 ;; esac
+# A pod that stops answering is given up after one wait of 5 s: the run, its
+# power-off and the exit end well within 12 s.
+case $row in NoDevice*|NoAdapter*) limit=10 ;; PodSilent*) limit=12 ;; esac
 set +e
 # shellcheck disable=SC2086 # the devices are words
 out=$(cd "$here" && as_user env -u KELVANE_USB HOME="$here" XDG_CONFIG_HOME="$here/config" \
