@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -37,9 +38,17 @@ bool CTargetPodDravik::Open() {
     opened_ = false;
     debugValue_ = 0;
     if (!OpenDevice()) return false;
-    if (!HardwarePing() || !CheckFirmware()) {
+    // A pod that opened but does not answer (another program's open of it
+    // going on, a pod in trouble) is passed over for the next free one; when
+    // there is none, its own failure is told.
+    std::vector<std::unique_ptr<usb::OpensPassOver>> passedOver;
+    std::string firstFailure;
+    while (!HardwarePing() || !CheckFirmware()) {
         Close();
-        return false;
+        if (firstFailure.empty()) firstFailure = errorText_;
+        if (place_.empty()) return fail(firstFailure);
+        passedOver.push_back(std::make_unique<usb::OpensPassOver>(place_));
+        if (!OpenDevice()) return fail(firstFailure);
     }
     opened_ = true;
     uint16_t value = 0;

@@ -90,10 +90,16 @@ Registry& registry() {
     return r;
 }
 
-// Per thread: where its last open found its device, and the one place its
-// opens are held to (empty: any).
+// Per thread: where its last open found its device, the one place its opens
+// are held to (empty: any), and the places they pass over.
 thread_local std::string gLastOpenedPlace;
 thread_local std::string gOpensOnlyAt;
+thread_local std::vector<std::string> gPassedOver;
+
+bool Accepts(const std::string& place) {
+    return (gOpensOnlyAt.empty() || place == gOpensOnlyAt) &&
+           std::find(gPassedOver.begin(), gPassedOver.end(), place) == gPassedOver.end();
+}
 
 // The path of `name` in the folder this library was loaded from (the simulated
 // devices are built beside it), or `name` alone when that folder is unknown.
@@ -225,6 +231,14 @@ OpensOnlyAt::~OpensOnlyAt() {
     gOpensOnlyAt = std::move(previous_);
 }
 
+OpensPassOver::OpensPassOver(const std::string& place) {
+    gPassedOver.push_back(place);
+}
+
+OpensPassOver::~OpensPassOver() {
+    gPassedOver.pop_back();
+}
+
 std::string takeWhyNotOpened() {
     std::string why;
     for (const std::string& text : {backendProblem(), takeOpenProblems()})
@@ -244,8 +258,9 @@ Status open(const char* text, uint32_t flags, Handle* handle) {
     *handle = 0;
     if (!text || flags != kOpenByDescription) return kDeviceNotFound;
     std::shared_ptr<Device> device;
-    Status s = gOpensOnlyAt.empty() ? backend()->open(text, &device)
-                                    : backend()->openAt(text, gOpensOnlyAt, &device);
+    Status s = gOpensOnlyAt.empty() && gPassedOver.empty()
+                   ? backend()->open(text, &device)
+                   : backend()->openAt(text, Accepts, &device);
     if (s != kOk) return s;
     if (!device) return kDeviceNotFound;
     s = device->open();

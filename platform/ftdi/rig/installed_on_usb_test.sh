@@ -100,6 +100,7 @@ PodPulledOutMidRun|--pod $pod --unplug-after 4000|blink|10|Could not write devic
 PodPulledOutMidVerify|--pod $pod --unplug-after 5200|blink|10|Mass Erase: OK;Program File 'blink': $here/blink.txt failed;Verification error;ReadPort failed, error 4;once:$pod_gone;Operation failed
 TwoPodsTheFirstListedIsUsed|--other TTL232R-3V3 --pod $pod --record $here/second.bin --pod $pod --record $here/first.bin|blink|0|Operation succeeded
 ABusyPodIsPassedOverForAFreeOne|--pod $pod --record $here/free.bin --pod $pod --claimed-elsewhere|blink|0|once:Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Blink';Operation succeeded
+APodThatDoesNotAnswerItsOpenIsPassedOver|--pod $pod --record $here/free.bin --pod $pod --silent-after 1|blink|0|Starting 'Blink';Operation succeeded
 NoDeviceFailsToOpenAtOnce||blink|1|Unable to open Dravik;Could not open port 0
 NoAdapterFailsToOpenAtOnce|--other TTL232R-3V3|loader|1|$tovrin_not_found
 AnUnrelatedDeviceWithoutAccessIsNotTheAdapter|--other TTL232R-3V3 --locked|loader|1|$tovrin_not_found
@@ -240,7 +241,7 @@ case $row in
       { echo "station X reached the pod of station Y"; exit 1; } ;;
   AnAdapterRunLeavesThePodAlone)
     [ ! -e "$here/pod.bin" ] || { echo "the pod was opened"; exit 1; } ;;
-  ABusyPodIsPassedOverForAFreeOne)
+  ABusyPodIsPassedOverForAFreeOne | APodThatDoesNotAnswerItsOpenIsPassedOver)
     [ -s "$here/free.bin" ] || { echo "the free pod was not used"; exit 1; } ;;
   ALargeRangeReadsBackAsProgrammed | *PodsReadBack)
     # The bytes read back are the image's, address for address.

@@ -21,7 +21,8 @@ std::string FtdiBackend::noAccess(const std::string& description, FtdiUsbDevice*
            "again and plug the device in again)";
 }
 
-Status FtdiBackend::openAt(const std::string& description, const std::string& place,
+Status FtdiBackend::openAt(const std::string& description,
+                           const std::function<bool(const std::string&)>& accepts,
                            std::shared_ptr<Device>* device) {
     if (!device) return kInvalidParameter;
     *device = nullptr;
@@ -40,7 +41,7 @@ Status FtdiBackend::openAt(const std::string& description, const std::string& pl
             text[sizeof text - 1] = 0;
             if (description != text) continue;
             const std::string node = nodeOf(candidate);
-            if (!place.empty() && node != place) continue;
+            if (accepts && !accepts(node)) continue;
             const int code = api_.openDevice(ctx, candidate);
             if (code < 0) {
                 // The interface could not be claimed: another program holds it.

@@ -20,11 +20,12 @@ public:
     // through reportOpenProblem). A device whose description cannot be had
     // is not the one asked for.
     Status open(const std::string& description, std::shared_ptr<Device>* device) override {
-        return openAt(description, "", device);
+        return openAt(description, nullptr, device);
     }
-    // Devices at another place than `place` (their node; empty: any) are
-    // not considered.
-    Status openAt(const std::string& description, const std::string& place,
+    // Devices whose place (their node) `accepts` does not take are not
+    // considered (null: all are).
+    Status openAt(const std::string& description,
+                  const std::function<bool(const std::string&)>& accepts,
                   std::shared_ptr<Device>* device) override;
 
 private:

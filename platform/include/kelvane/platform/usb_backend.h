@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,9 +65,10 @@ public:
     virtual ~Backend() = default;
     // Opens the device whose description is `description` exactly.
     virtual Status open(const std::string& description, std::shared_ptr<Device>* device) = 0;
-    // The same, of the device at `place` only (see Device::place; empty: any).
-    // A backend that does not tell its devices apart opens as above.
-    virtual Status openAt(const std::string& description, const std::string& /*place*/,
+    // The same, among the devices whose place (see Device::place) `accepts`
+    // takes. A backend that does not tell its devices apart opens as above.
+    virtual Status openAt(const std::string& description,
+                          const std::function<bool(const std::string&)>& /*accepts*/,
                           std::shared_ptr<Device>* device) {
         return open(description, device);
     }
@@ -115,6 +117,15 @@ public:
 
 private:
     std::string previous_;
+};
+// While one lives, opens on this thread pass over the device at `place`, as
+// when a device that opened does not answer and the next is tried.
+class OpensPassOver {
+public:
+    explicit OpensPassOver(const std::string& place);
+    ~OpensPassOver();
+    OpensPassOver(const OpensPassOver&) = delete;
+    OpensPassOver& operator=(const OpensPassOver&) = delete;
 };
 // Installs a backend (nullptr: choose again from the environment). Handles of
 // the previous backend stay valid until closed.
