@@ -101,6 +101,7 @@ PodPulledOutMidVerify|--pod $pod --unplug-after 5200|blink|10|Mass Erase: OK;Pro
 TwoPodsTheFirstListedIsUsed|--other TTL232R-3V3 --pod $pod --record $here/second.bin --pod $pod --record $here/first.bin|blink|0|Operation succeeded
 ABusyPodIsPassedOverForAFreeOne|--pod $pod --record $here/free.bin --pod $pod --claimed-elsewhere|blink|0|once:Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Blink';Operation succeeded
 APodThatDoesNotAnswerItsOpenIsPassedOver|--pod $pod --record $here/free.bin --pod $pod --silent-after 1|blink|0|Starting 'Blink';Operation succeeded
+AVerifyAfterTheSupplyWasSwitchedOffSaysSo|--pod $pod|unpowered|36|Program File 'blink': $here/blink.txt OK;Verify File 'blink': $here/blink.txt failed;Unable to perform VerifyFile (36);The target is not powered: VCC was set to 0 before this command;Operation failed
 NoDeviceFailsToOpenAtOnce||blink|1|Unable to open Dravik;Could not open port 0
 NoAdapterFailsToOpenAtOnce|--other TTL232R-3V3|loader|1|$tovrin_not_found
 AnUnrelatedDeviceWithoutAccessIsNotTheAdapter|--other TTL232R-3V3 --locked|loader|1|$tovrin_not_found
@@ -147,7 +148,7 @@ cp "$source/examples/blink/blink.kvnset" "$source/examples/blink/blink.txt" \
   "$source"/platform/ftdi/rig/data/* "$here/"
 case $program in
   blink) command=("$prefix/bin/CmdLineKelvane" "$here/blink.kvnset") ;;
-  loader | podadapter) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
+  loader | podadapter | unpowered) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
   readback)
     # 60 KB of made-up bytes over the whole main flash of the F149.
     awk 'BEGIN { s = 45; print "@1100"

@@ -139,6 +139,9 @@ class CDravik : public CTargetPod {
     NANDREL_HANDLE port_ = nullptr;
     NANDREL_HANDLE target_ = nullptr;
     int32_t lastErrorNumber_ = 0;
+    // A VCC of 0 was set since the open: a target call that fails is told as
+    // one on a target without supply.
+    bool supplyOff_ = false;
     EmulationPodView emulationPod_{*this};
 };
 
