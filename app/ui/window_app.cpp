@@ -122,15 +122,16 @@ void CKelvaneWindow::ShowMainWindow() {
     frame_->RecalcLayout();
     frame_->show();
     // KELVANE_GRAB=<file.png>: a picture of the window once it is shown, and
-    // the log's text on standard output, then the program ends (for checking
+    // the log's text on standard error (where the message boxes go meanwhile),
+    // then the program ends (for checking
     // the window without a display).
     const QString grab = qEnvironmentVariable("KELVANE_GRAB");
     if (!grab.isEmpty()) {
         QTimer::singleShot(200, frame_.get(), [this, grab] {
             frame_->grab().save(grab);
             const std::string& log = frame_->GetView()->GetLog()->GetLogText();
-            std::fwrite(log.data(), 1, log.size(), stdout);
-            std::fflush(stdout);
+            std::fwrite(log.data(), 1, log.size(), stderr);
+            std::fflush(stderr);
             QApplication::quit();
         });
     }
