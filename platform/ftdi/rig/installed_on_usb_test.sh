@@ -102,6 +102,7 @@ TwoPodsTheFirstListedIsUsed|--other TTL232R-3V3 --pod $pod --record $here/second
 ABusyPodIsPassedOverForAFreeOne|--pod $pod --record $here/free.bin --pod $pod --claimed-elsewhere|blink|0|once:Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Blink';Operation succeeded
 APodThatDoesNotAnswerItsOpenIsPassedOver|--pod $pod --record $here/free.bin --pod $pod --silent-after 1|blink|0|Starting 'Blink';Operation succeeded
 AVerifyAfterTheSupplyWasSwitchedOffSaysSo|--pod $pod|unpowered|36|Program File 'blink': $here/blink.txt OK;Verify File 'blink': $here/blink.txt failed;Unable to perform VerifyFile (36);The target is not powered: VCC was set to 0 before this command;Operation failed
+AnAdapterPulledOutDuringItsPowerOffIsToldOnce|--adapter $adapter --unplug-after-requests 594|loader|1|Write File 'app' (BSL);once:Power Off (BSL): failed;The Tovrin adapter is gone: it was unplugged or lost its USB connection;Operation failed
 NoDeviceFailsToOpenAtOnce||blink|1|Unable to open Dravik;Could not open port 0
 NoAdapterFailsToOpenAtOnce|--other TTL232R-3V3|loader|1|$tovrin_not_found
 AnUnrelatedDeviceWithoutAccessIsNotTheAdapter|--other TTL232R-3V3 --locked|loader|1|$tovrin_not_found

@@ -13,6 +13,7 @@
 //   --other <product>        an FTDI chip of another product, nothing behind it
 //   --unplug-after <bytes>   the device before it is pulled out once the host
 //                            has sent it this many bytes
+//   --unplug-after-requests <n>  ... once it has answered n control requests
 //   --locked                 the device before it cannot be opened by this user
 //   --record <file>          the bytes the host sends the device before it are
 //                            appended to the file
@@ -251,9 +252,11 @@ int main(int argc, char** argv) {
             plug(bed, all, FtdiChipModel(device->description(), "", device));
         } else if (a == "--other") {
             plug(bed, all, FtdiChipModel(argv[++i], "", nullptr));
-        } else if (a == "--unplug-after") {
+        } else if (a == "--unplug-after" || a == "--unplug-after-requests") {
             const std::string syspath = all.back().syspath;
-            all.back().device->unplugAfter(std::strtoul(argv[++i], nullptr, 10), [bed, syspath] {
+            const size_t n = std::strtoul(argv[++i], nullptr, 10);
+            const bool bytes = a == "--unplug-after";
+            all.back().device->unplugAfter(bytes ? n : 0, bytes ? 0 : n, [bed, syspath] {
                 umockdev_testbed_uevent(bed, syspath.c_str(), "remove");
                 umockdev_testbed_remove_device(bed, syspath.c_str());
             });

@@ -287,6 +287,8 @@ int UsbfsDevice::run(Urb& u) {
         } else {
             urb->actual_length = static_cast<int>(length - 8);
         }
+        ++requests_;
+        pullIfDue();
         return 0;
     }
     if (urb->type != USBDEVFS_URB_TYPE_BULK || urb->endpoint != FtdiChipModel::kOutEndpoint)
@@ -297,11 +299,16 @@ int UsbfsDevice::run(Urb& u) {
             .write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(length));
     urb->actual_length = static_cast<int>(length);
     bytesOut_ += length;
-    if (unplugAfter_ && bytesOut_ >= unplugAfter_ && !unplugged_) {
-        unplugged_ = true;
-        if (pulled_) pulled_();
-    }
+    pullIfDue();
     return 0;
+}
+
+void UsbfsDevice::pullIfDue() {
+    const bool due = (unplugAfter_ && bytesOut_ >= unplugAfter_) ||
+                     (unplugAfterRequests_ && requests_ >= unplugAfterRequests_);
+    if (!due || unplugged_) return;
+    unplugged_ = true;
+    if (pulled_) pulled_();
 }
 
 int UsbfsDevice::faultOf(const Fault& fault, size_t count, bool& halted) {

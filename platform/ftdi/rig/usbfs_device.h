@@ -34,10 +34,12 @@ public:
 
     // Appends every byte the host sends to the bulk OUT endpoint to a file.
     void recordTo(const std::string& path) { record_ = path; }
-    // Pull out after this many bytes reached the bulk OUT endpoint (0: never);
-    // `pulled` takes the device off the bus there and then.
-    void unplugAfter(size_t bytes, std::function<void()> pulled) {
+    // Pull out after this many bytes reached the bulk OUT endpoint, or after
+    // this many control requests (0: never); `pulled` takes the device off
+    // the bus there and then.
+    void unplugAfter(size_t bytes, size_t requests, std::function<void()> pulled) {
         unplugAfter_ = bytes;
+        unplugAfterRequests_ = requests;
         pulled_ = std::move(pulled);
     }
     // A kernel driver (e.g. "ftdi_sio") holds the interface until the host
@@ -119,6 +121,10 @@ private:
     bool haltedIn_ = false;
     bool haltedOut_ = false;
     size_t unplugAfter_ = 0;
+    size_t unplugAfterRequests_ = 0;
+    size_t requests_ = 0;
+    // Takes the device off the bus once one of its counts is reached.
+    void pullIfDue();
     std::function<void()> pulled_;
     std::string record_;
     std::atomic<size_t> bytesOut_{0};
