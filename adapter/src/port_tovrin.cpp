@@ -13,11 +13,10 @@ namespace usb = kv::usb;
 namespace {
 
 // The line that follows a USB call's failure when its status says the device
-// left the bus; nothing otherwise.
-std::string GoneIf(usb::Status s) {
-    return s == usb::kIoError
-               ? "\nThe Tovrin adapter is gone: it was unplugged or lost its USB connection"
-               : "";
+// left the bus or a transfer failed with it still there; nothing otherwise.
+std::string CauseOf(usb::Status s) {
+    const std::string cause = usb::transferCause(s, "The Tovrin adapter");
+    return cause.empty() ? cause : "\n" + cause;
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ bool CPortTovrin::SetRtsLevel(bool level) {
     if (s != usb::kOk) {
         return DriverFailure((level ? Format("Unable to set Tovrin RTS, error %d", int(s))
                                     : Format("Unable to clear Tovrin RTS, error %d", int(s))) +
-                             GoneIf(s));
+                             CauseOf(s));
     }
     m_bRts = level;
     return true;
@@ -95,7 +94,7 @@ bool CPortTovrin::SetDtrLevel(bool level) {
     if (s != usb::kOk) {
         return DriverFailure((level ? Format("Unable to set Tovrin DTR, error %d", int(s))
                                     : Format("Unable to clear Tovrin DTR, error %d", int(s))) +
-                             GoneIf(s));
+                             CauseOf(s));
     }
     m_bDtr = level;
     return true;
@@ -118,7 +117,7 @@ bool CPortTovrin::GetModemStatus(uint32_t* status) {
     const usb::Status s = usb::getModemStatus(m_hDevice, status);
     if (s != usb::kOk)
         return DriverFailure(Format("Unable to get Tovrin modem status, error %d", int(s)) +
-                             GoneIf(s));
+                             CauseOf(s));
     return true;
 }
 
@@ -177,7 +176,7 @@ bool CPortTovrin::GetQueueStatus(uint32_t* count) {
     const usb::Status s = usb::getQueueStatus(m_hDevice, count);
     if (s != usb::kOk)
         return DriverFailure(Format("Unable to get Tovrin queue status, error %d", int(s)) +
-                             GoneIf(s));
+                             CauseOf(s));
     return true;
 }
 
@@ -186,7 +185,7 @@ bool CPortTovrin::WritePort(const uint8_t* data, uint32_t count) {
     uint32_t written = 0;
     const usb::Status s = usb::write(m_hDevice, data, count, &written);
     if (s != usb::kOk) {
-        m_strError = Format("WritePort failed, error %d", int(s)) + GoneIf(s);
+        m_strError = Format("WritePort failed, error %d", int(s)) + CauseOf(s);
         return false;
     }
     if (written != count) {
@@ -203,7 +202,7 @@ bool CPortTovrin::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* countRead)
     if (!DeviceOpen()) return ClosedFailure("ReadPort");
     const usb::Status s = usb::read(m_hDevice, buffer, count, countRead);
     if (s != usb::kOk) {
-        m_strError = Format("ReadPort failed, error %d", int(s)) + GoneIf(s);
+        m_strError = Format("ReadPort failed, error %d", int(s)) + CauseOf(s);
         return false;
     }
     return true;

@@ -178,6 +178,8 @@ void CViewKelvane::PrintBanner() {
     if (!podPresent && !found.adapterPresent) {
         log_->Print("\nFound no JTAG or BSL adapter, opened for edit mode only", 1);
     }
+    // Why a device was not found, and what to do about it.
+    if (!found.notFoundWhy.empty()) log_->Print(found.notFoundWhy, 1);
 }
 
 void CViewKelvane::RefillTree() {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QProcess>
 #include <QTimer>
+#include <cstdio>
 
 #include "app_state.h"
 #include "command_line_info.h"
@@ -12,6 +13,7 @@
 #include "kelvane/app/path_functions.h"
 #include "kelvane/app/profile_settings.h"
 #include "doc_kelvane.h"
+#include "log_edit.h"
 #include "main_frame.h"
 #include "project_file_owner.h"
 #include "view_kelvane.h"
@@ -119,12 +121,17 @@ void CKelvaneWindow::FileOpen() {
 void CKelvaneWindow::ShowMainWindow() {
     frame_->RecalcLayout();
     frame_->show();
-    // KELVANE_GRAB=<file.png>: a picture of the window once it is shown, then
-    // the program ends (for checking the window without a display).
+    // KELVANE_GRAB=<file.png>: a picture of the window once it is shown, and
+    // the log's text on standard error (where the message boxes go meanwhile),
+    // then the program ends (for checking
+    // the window without a display).
     const QString grab = qEnvironmentVariable("KELVANE_GRAB");
     if (!grab.isEmpty()) {
         QTimer::singleShot(200, frame_.get(), [this, grab] {
             frame_->grab().save(grab);
+            const std::string& log = frame_->GetView()->GetLog()->GetLogText();
+            std::fwrite(log.data(), 1, log.size(), stderr);
+            std::fflush(stderr);
             QApplication::quit();
         });
     }

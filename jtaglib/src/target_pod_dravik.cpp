@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "kelvane/platform/clock.h"
 #include "kelvane/platform/message_box.h"
+#include "kelvane/platform/usb_backend.h"
 #include "pod_firmware_image.h"
 #include "text_format.h"
 
@@ -15,10 +20,6 @@ namespace nandrel {
 namespace usb = kv::usb;
 
 namespace {
-
-// Said once a USB call ends with the status of a device that left the bus.
-constexpr const char* kPodGone =
-    "The Dravik pod is gone: it was unplugged or lost its USB connection";
 
 // Characters [pos, pos + n) of a text, or fewer when it is shorter.
 std::string part(const std::string& text, size_t pos, size_t n) {
@@ -37,9 +38,17 @@ bool CTargetPodDravik::Open() {
     opened_ = false;
     debugValue_ = 0;
     if (!OpenDevice()) return false;
-    if (!HardwarePing() || !CheckFirmware()) {
+    // A pod that opened but does not answer (another program's open of it
+    // going on, a pod in trouble) is passed over for the next free one; when
+    // there is none, its own failure is told.
+    std::vector<std::unique_ptr<usb::OpensPassOver>> passedOver;
+    std::string firstFailure;
+    while (!HardwarePing() || !CheckFirmware()) {
         Close();
-        return false;
+        if (firstFailure.empty()) firstFailure = errorText_;
+        if (place_.empty()) return fail(firstFailure);
+        passedOver.push_back(std::make_unique<usb::OpensPassOver>(place_));
+        if (!OpenDevice()) return fail(firstFailure);
     }
     opened_ = true;
     uint16_t value = 0;
@@ -58,6 +67,7 @@ bool CTargetPodDravik::OpenDevice() {
             return fail(format("Unable to open Dravik, error %d", static_cast<int>(status)));
     }
     handle_ = h;
+    place_ = usb::lastOpenedPlace();
     status = usb::resetDevice(handle_);
     if (status != usb::kOk) {
         Close();
@@ -103,19 +113,61 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
     if (handle_ == kClosed)
         return fail("Called CTargetProtocolJTAG::ReadPort() with driver port closed");
     uint32_t got = 0;
+    const bool silent = Silent();
+    const uint32_t waitMs = silent ? kSilentDravikReadTimeoutMs : kDravikReadTimeoutMs;
+    if (silent) usb::setTimeouts(handle_, waitMs, 0);
     const usb::Status status = usb::read(handle_, buffer, count, &got);
+    if (silent) usb::setTimeouts(handle_, kDravikReadTimeoutMs, 0);
+    if (got > 0) SetSilent(false);
     if (status != usb::kOk)
         return failTransfer(format("ReadPort failed, error %d", static_cast<int>(status)), status);
     firstTransferFailure_.clear();
     *countRead = got;
     if (got < count) {
-        return fail(format("ReadPort failed, expected %d bytes, read %d", static_cast<int>(count),
-                           static_cast<int>(got)) +
-                    format("\nThe Dravik pod stopped answering: %s within %u ms",
-                           got == 0 ? "no reply came" : "the rest of its reply did not come",
-                           static_cast<unsigned>(kDravikReadTimeoutMs)));
+        if (got == 0) SetSilent(true);
+        const char* what = got == 0 ? "no reply came" : "the rest of its reply did not come";
+        std::string text = format("ReadPort failed, expected %d bytes, read %d",
+                                  static_cast<int>(count), static_cast<int>(got));
+        // Once silent, a pod is given a short wait a reply; the text names both.
+        text += silent ? format("\nThe Dravik pod stopped answering: no reply came within %u ms, "
+                                "and since then %s within %u ms",
+                                static_cast<unsigned>(kDravikReadTimeoutMs), what,
+                                static_cast<unsigned>(waitMs))
+                       : format("\nThe Dravik pod stopped answering: %s within %u ms", what,
+                                static_cast<unsigned>(waitMs));
+        return fail(std::move(text));
     }
     return true;
+}
+
+namespace {
+
+// The places of the pods that stopped answering in this program.
+struct SilentPods {
+    std::mutex mutex;
+    std::set<std::string> places;
+};
+
+SilentPods& Silenced() {
+    static SilentPods pods;
+    return pods;
+}
+
+}  // namespace
+
+bool CTargetPodDravik::Silent() const {
+    SilentPods& pods = Silenced();
+    const std::lock_guard lock(pods.mutex);
+    return pods.places.count(place_) != 0;
+}
+
+void CTargetPodDravik::SetSilent(bool silent) {
+    SilentPods& pods = Silenced();
+    const std::lock_guard lock(pods.mutex);
+    if (silent)
+        pods.places.insert(place_);
+    else
+        pods.places.erase(place_);
 }
 
 bool CTargetPodDravik::Debug_CheckPendingReads() {
@@ -142,8 +194,9 @@ bool CTargetPodDravik::failTransfer(std::string text, usb::Status status) {
     if (firstTransferFailure_.empty()) firstTransferFailure_ = text;
     if (text != firstTransferFailure_)
         text += "\nafter an earlier failure: " + firstTransferFailure_;
-    // The USB layer's I/O error: the device is no longer on the bus.
-    if (status == usb::kIoError) text += std::string("\n") + kPodGone;
+    // The device left the bus, or a transfer failed with it still there.
+    const std::string cause = usb::transferCause(status, "The Dravik pod");
+    if (!cause.empty()) text += "\n" + cause;
     return fail(std::move(text));
 }
 

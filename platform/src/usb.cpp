@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvane/platform/clock.h"
@@ -50,6 +51,19 @@ Status Device::setTimeouts(uint32_t, uint32_t) {
     return kOk;
 }
 
+std::string transferCause(Status s, const std::string& device) {
+    const char* how = nullptr;
+    switch (s) {
+        case kIoError:
+            return device + " is gone: it was unplugged or lost its USB connection";
+        case kTransferStalled: how = "a stall (EPIPE)"; break;
+        case kTransferError: how = "a bus error (EPROTO)"; break;
+        case kTransferOverflow: how = "an overflow (EOVERFLOW)"; break;
+        default: return "";
+    }
+    return device + " ended a USB transfer with " + how + " but is still connected";
+}
+
 namespace {
 
 struct OpenDevice {
@@ -74,6 +88,17 @@ struct Registry {
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+// Per thread: where its last open found its device, the one place its opens
+// are held to (empty: any), and the places they pass over.
+thread_local std::string gLastOpenedPlace;
+thread_local std::string gOpensOnlyAt;
+thread_local std::vector<std::string> gPassedOver;
+
+bool Accepts(const std::string& place) {
+    return (gOpensOnlyAt.empty() || place == gOpensOnlyAt) &&
+           std::find(gPassedOver.begin(), gPassedOver.end(), place) == gPassedOver.end();
 }
 
 // The path of `name` in the folder this library was loaded from (the simulated
@@ -195,6 +220,32 @@ std::string takeOpenProblems() {
     return said;
 }
 
+std::string lastOpenedPlace() {
+    return gLastOpenedPlace;
+}
+
+OpensOnlyAt::OpensOnlyAt(std::string place)
+    : previous_(std::exchange(gOpensOnlyAt, std::move(place))) {}
+
+OpensOnlyAt::~OpensOnlyAt() {
+    gOpensOnlyAt = std::move(previous_);
+}
+
+OpensPassOver::OpensPassOver(const std::string& place) {
+    gPassedOver.push_back(place);
+}
+
+OpensPassOver::~OpensPassOver() {
+    gPassedOver.pop_back();
+}
+
+std::string takeWhyNotOpened() {
+    std::string why;
+    for (const std::string& text : {backendProblem(), takeOpenProblems()})
+        if (!text.empty()) why += (why.empty() ? "" : "\n") + text;
+    return why;
+}
+
 void setBackend(std::shared_ptr<Backend> b) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -207,11 +258,14 @@ Status open(const char* text, uint32_t flags, Handle* handle) {
     *handle = 0;
     if (!text || flags != kOpenByDescription) return kDeviceNotFound;
     std::shared_ptr<Device> device;
-    Status s = backend()->open(text, &device);
+    Status s = gOpensOnlyAt.empty() && gPassedOver.empty()
+                   ? backend()->open(text, &device)
+                   : backend()->openAt(text, Accepts, &device);
     if (s != kOk) return s;
     if (!device) return kDeviceNotFound;
     s = device->open();
     if (s != kOk) return s;
+    gLastOpenedPlace = device->place();
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     Handle h = r.next++;
@@ -248,7 +302,9 @@ Status read(Handle h, void* buffer, uint32_t count, uint32_t* countRead) {
         while (got < count) {
             got += static_cast<uint32_t>(d.device->read(out + got, count - got));
             if (got == count) break;
-            if ((status = d.device->linkStatus()) != kOk) break;
+            if ((status = d.device->linkStatus()) != kOk ||
+                (status = d.device->takeTransferFailure()) != kOk)
+                break;
             const uint32_t elapsed = ticksSince(start, c.tickCount());
             if (elapsed >= d.readTimeoutMs) break;
             d.device->waitForData(count - got, d.readTimeoutMs - elapsed);
@@ -314,7 +370,8 @@ Status getQueueStatus(Handle h, uint32_t* rxBytes) {
     if (!rxBytes) return kInvalidParameter;
     return withDevice(h, [&](OpenDevice& d) {
         *rxBytes = static_cast<uint32_t>(d.device->rxAvailable());
-        const Status s = d.device->linkStatus();
+        Status s = d.device->linkStatus();
+        if (s == kOk) s = d.device->takeTransferFailure();
         if (s != kOk) *rxBytes = 0;
         return s;
     });

@@ -1,12 +1,34 @@
 // Start-up detection of the pod and the adapter (window mode).
+#include <algorithm>
+#include <string>
+
 #include "kelvane/app/kelvane_app.h"
 #include "kelvane/core/dravik.h"
 #include "kelvane/core/execute_params.h"
 #include "kelvane/core/tovrin.h"
+#include "kelvane/platform/usb_backend.h"
 
 namespace kv {
 
+namespace {
+
+// Keeps why an open found nothing, each reason once.
+void NoteWhyNotFound() {
+    std::string& kept = GetAppGlobals().notFoundWhy;
+    std::string why = usb::takeWhyNotOpened();
+    for (size_t at = 0; at < why.size();) {
+        const size_t end = std::min(why.find('\n', at), why.size());
+        const std::string line = why.substr(at, end - at);
+        if (("\n" + kept + "\n").find("\n" + line + "\n") == std::string::npos)
+            kept += (kept.empty() ? "" : "\n") + line;
+        at = end + 1;
+    }
+}
+
+}  // namespace
+
 void DetectAdapters() {
+    GetAppGlobals().notFoundWhy.clear();
     DetectDravik();
     DetectTovrin();
 }
@@ -19,7 +41,8 @@ void DetectDravik() {
     g.PodVccAdjustable = false;
     g.PodFixedVcc = 3300;
     CDravik pod;
-    if (!pod.Reopen()) return;
+    usb::takeOpenProblems();
+    if (!pod.Reopen()) return NoteWhyNotFound();
     pod.GetFirmwareVersion(g.podFirmwareVersion);
     pod.GetInterfaceVersion(g.podLibraryVersion);
     pod.GetSerialNumber(g.podSerialNumber);
@@ -40,7 +63,8 @@ void DetectTovrin() {
     g.adapterPresent = 0;
     g.adapterFirmwareVersion = g.adapterLibraryVersion = g.adapterSerialNumber = "Unknown";
     CTovrin adapter;
-    if (!adapter.Reopen()) return;
+    usb::takeOpenProblems();
+    if (!adapter.Reopen()) return NoteWhyNotFound();
     adapter.GetFirmwareVersion(g.adapterFirmwareVersion);
     adapter.GetLibraryVersion(g.adapterLibraryVersion);
     adapter.GetSerialNumber(g.adapterSerialNumber);

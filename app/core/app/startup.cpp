@@ -11,6 +11,7 @@
 #include "kelvane/core/plugin_lists.h"
 #include "kelvane/core/project_tree_item.h"
 #include "kelvane/core/tovrin.h"
+#include "kelvane/platform/usb_backend.h"
 #include "kelvane/project/prg_project.h"
 
 namespace kv {
@@ -194,8 +195,11 @@ void SaveRegistrySettings() {
 
 void ShutdownApplication() {
     DeletePendingNewProject();
-    // The target's supply goes off whatever the last run left.
-    {
+    // The target's supply goes off whatever the last run left, on the pod
+    // this program used and no other (another program's may sit beside it);
+    // a program that used none leaves the pods alone.
+    if (const std::optional<std::string> place = CDravik::UsedPod()) {
+        const usb::OpensOnlyAt only(*place);
         CDravik pod;
         if (pod.Reopen()) {
             pod.SetVCC(0);

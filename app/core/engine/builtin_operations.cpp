@@ -10,10 +10,15 @@
 #include "kelvane/core/execute_params.h"
 #include "kelvane/core/prg_operation.h"
 #include "kelvane/core/prg_processor.h"
+#include "kelvane/core/project_tree_item.h"
+#include "kelvane/platform/usb.h"
 
 namespace kv {
 
 namespace {
+
+// The adapter's power-off command.
+constexpr const char* kAdapterPowerOff = "Tovrin_PowerOff";
 
 using Operation = std::unique_ptr<CPrgOperation>;
 
@@ -127,7 +132,7 @@ int CreatePowerOffNowOperations(ProjectAccess* project, std::string& error) {
     if (pod == nullptr) return 0;
     Operation adapter =
         Make(project, "Power Off Now (BSL)", [&](CPrgOperation&, CArrayProjectTreeItem* list) {
-            return AppendDefaultCommand(error, list, "Tovrin_PowerOff");
+            return AppendDefaultCommand(error, list, kAdapterPowerOff);
         });
     return Install(Ops().powerOffPod, Ops().powerOffAdapter, std::move(pod), std::move(adapter));
 }
@@ -236,6 +241,13 @@ std::vector<CPrgOperation*> GetPowerOffAfterFailureOperations(const CExecutePara
     if (params.GetTovrin() != nullptr) operations.push_back(Ops().powerOffAdapter.get());
     if (operations.empty()) operations.push_back(GetPowerOffNowOperation());
     return operations;
+}
+
+bool RepeatsPowerOffOfGoneAdapter(const CPrgOperation* powerOff, const CProjectTreeItem* failed,
+                                  const std::string& why) {
+    return powerOff != nullptr && powerOff == Ops().powerOffAdapter.get() && failed != nullptr &&
+           failed->GetElementName() == kAdapterPowerOff &&
+           why.find(usb::transferCause(usb::kIoError, "")) != std::string::npos;
 }
 
 CPrgOperation* GetReadProcessorNowOperation() {

@@ -20,9 +20,8 @@ int gPodInUse = 0;
 // devices at all, or it found one it could not open (held by another
 // program, or not this user's to open).
 std::string WithUsbCause(std::string text) {
-    for (const std::string& why : {usb::backendProblem(), usb::takeOpenProblems()})
-        if (!why.empty()) text += "\n" + why;
-    return text;
+    const std::string why = usb::takeWhyNotOpened();
+    return why.empty() ? text : text + "\n" + why;
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ int CPrgOperation::OnExecute(CExecuteParams* params) {
     params->LogNewLine();
     params->AdvanceProgress(progressUnits_);
     int result = 1;
+    CProjectTreeItem* failed = nullptr;
     for (int i = 0; i < commands_.GetSize(); ++i) {
         if (params->IsStopRequested()) {
             error_ = RunStopText();
@@ -130,6 +131,7 @@ int CPrgOperation::OnExecute(CExecuteParams* params) {
         CProjectTreeItem* command = commands_.GetAt(i);
         if (!command->Execute(params)) {
             error_ = command->TakeError();
+            failed = command;
             result = 0;
             break;
         }
@@ -142,7 +144,8 @@ int CPrgOperation::OnExecute(CExecuteParams* params) {
         if (std::find(powerOffs.begin(), powerOffs.end(), this) == powerOffs.end()) {
             const bool outer = params->SetPoweringOff(true);
             for (CPrgOperation* powerOff : powerOffs)
-                if (powerOff != nullptr) powerOff->OnExecute(params);
+                if (powerOff != nullptr && !RepeatsPowerOffOfGoneAdapter(powerOff, failed, error_))
+                    powerOff->OnExecute(params);
             params->SetPoweringOff(outer);
         }
     }

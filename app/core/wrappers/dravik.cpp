@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kelvane/platform/usb_backend.h"
 #include "wrapper_format.h"
 
 namespace kv {
@@ -16,6 +17,9 @@ namespace {
 // 0x1100 at the lowest.
 constexpr uint32_t kInfoFlashEnd = 0x10FF;
 constexpr uint32_t kLowestMainFlash = 0x1100;
+// The library's error number of a target without supply ("No external power
+// supply detected").
+constexpr int32_t kNoSupplyError = 36;
 
 std::string TextOrEmpty(const char* text) {
     return text ? std::string(text) : std::string();
@@ -56,6 +60,7 @@ int CDravik::Close() {
 
 int CDravik::Open() {
     lastErrorNumber_ = 0;
+    supplyOff_ = false;
     if (!Nandrel_OpenModule()) {
         SetError("Unable to open the Nandrel.DLL");
         return 0;
@@ -79,7 +84,17 @@ int CDravik::Open() {
         CloseHandles();
         return 0;
     }
+    UsedPodPlace() = usb::lastOpenedPlace();
     return 1;
+}
+
+std::optional<std::string>& CDravik::UsedPodPlace() {
+    static std::optional<std::string> place;
+    return place;
+}
+
+std::optional<std::string> CDravik::UsedPod() {
+    return UsedPodPlace();
 }
 
 int CDravik::NoTarget(const char* text) {
@@ -91,6 +106,16 @@ int CDravik::FailTarget(const std::string& prefix) {
     // The text first: reading the number clears the target's error.
     const std::string library = TextOrEmpty(Nandrel_GetLastTargetError(target_));
     lastErrorNumber_ = Nandrel_GetLastTargetErrorNumber(target_);
+    if (supplyOff_) {
+        // What the chip did without supply (no reset, other bytes) is no
+        // fault of its own: the failure is the missing supply.
+        lastErrorNumber_ = kNoSupplyError;
+        SetError(Format("%s (%d)\n%s\nThe target is not powered: VCC was set to 0 before this "
+                        "command (set VCC first, or power the target from outside)",
+                        prefix.c_str(), lastErrorNumber_,
+                        TextOrEmpty(Nandrel_ErrorString(lastErrorNumber_)).c_str()));
+        return 0;
+    }
     const std::string table = TextOrEmpty(Nandrel_ErrorString(lastErrorNumber_));
     std::string text = Format("%s (%d)\n%s", prefix.c_str(), lastErrorNumber_, table.c_str());
     // The library's text is the table text and the failing step's detail;
@@ -197,7 +222,10 @@ int CDravik::Configure(int32_t item, int32_t value) {
 
 int CDravik::SetVCC(uint32_t millivolts) {
     if (!target_) return NoTarget();
-    if (Nandrel_VCC(target_, static_cast<int32_t>(millivolts))) return 1;
+    if (Nandrel_VCC(target_, static_cast<int32_t>(millivolts))) {
+        supplyOff_ = millivolts == 0;
+        return 1;
+    }
     return FailTarget(Format("Unable to set device VCC to %0.1f", millivolts * 0.001));
 }
 

@@ -82,6 +82,12 @@ tovrin_not_found="Unable to open Tovrin, error 2"
 
 no_access="this user may not open /dev/bus/usb/001/002 (install the udev rule 60-kelvane.rules, join the plugdev group, then log in again and plug the device in again)"
 pod_gone="The Dravik pod is gone: it was unplugged or lost its USB connection"
+# A transfer that fails with the device still there: the step fails, the
+# target is switched off, and the next run on the same device passes.
+stall="ended a USB transfer with a stall (EPIPE) but is still connected"
+bus_error="ended a USB transfer with a bus error (EPROTO) but is still connected"
+overflow="ended a USB transfer with an overflow (EOVERFLOW) but is still connected"
+next_run_passes="target supply off;Operation succeeded;Result = 0"
 
 # row | devices plugged (the bus lists the last first; a chip keeps its
 # latency timer unless told otherwise, see usb_rig.cpp) | program and project |
@@ -94,13 +100,21 @@ PodPulledOutMidRun|--pod $pod --unplug-after 4000|blink|10|Could not write devic
 PodPulledOutMidVerify|--pod $pod --unplug-after 5200|blink|10|Mass Erase: OK;Program File 'blink': $here/blink.txt failed;Verification error;ReadPort failed, error 4;once:$pod_gone;Operation failed
 TwoPodsTheFirstListedIsUsed|--other TTL232R-3V3 --pod $pod --record $here/second.bin --pod $pod --record $here/first.bin|blink|0|Operation succeeded
 ABusyPodIsPassedOverForAFreeOne|--pod $pod --record $here/free.bin --pod $pod --claimed-elsewhere|blink|0|once:Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Blink';Operation succeeded
+APodThatDoesNotAnswerItsOpenIsPassedOver|--pod $pod --record $here/free.bin --pod $pod --silent-after 1|blink|0|Starting 'Blink';Operation succeeded
+AVerifyAfterTheSupplyWasSwitchedOffSaysSo|--pod $pod|unpowered|36|Program File 'blink': $here/blink.txt OK;Verify File 'blink': $here/blink.txt failed;Unable to perform VerifyFile (36);The target is not powered: VCC was set to 0 before this command;Operation failed
+AnAdapterPulledOutDuringItsPowerOffIsToldOnce|--adapter $adapter --unplug-after-requests 594|loader|1|Write File 'app' (BSL);once:Power Off (BSL): failed;The Tovrin adapter is gone: it was unplugged or lost its USB connection;Operation failed
 NoDeviceFailsToOpenAtOnce||blink|1|Unable to open Dravik;Could not open port 0
 NoAdapterFailsToOpenAtOnce|--other TTL232R-3V3|loader|1|$tovrin_not_found
 AnUnrelatedDeviceWithoutAccessIsNotTheAdapter|--other TTL232R-3V3 --locked|loader|1|$tovrin_not_found
 APodWithoutAccessCannotBeOpened|--pod $pod --locked|blink|1|Unable to open Dravik;Could not open port 0;once:Dravik - MSP430 Flash Programmer: $no_access
 AnAdapterWithoutAccessCannotBeOpened|--adapter $adapter --locked|loader|1|Unable to open Tovrin, error 3;once:Tovrin - MSP430 Flash Bootloader: $no_access
 WithoutTheUsbModuleTheReasonIsToldOnce|--pod $pod|station|1|Unable to open Dravik;Could not open port 0;once:Unable to load the USB module
-WindowStartsWithThePodFound|--pod $pod --record $here/pod.bin|window|0|
+WindowStartsWithThePodFound|--pod $pod --record $here/pod.bin|window|0|Dravik firmware version DRV-1P-A02.03.03;Dravik serial 123456
+AWindowBesideALockedPodSaysWhy|--pod $pod --locked|window|0|Found no JTAG or BSL adapter, opened for edit mode only;Dravik - MSP430 Flash Programmer: $no_access
+AWindowBesideAPodInUseSaysWhy|--pod $pod --claimed-elsewhere|window|0|Found no JTAG or BSL adapter, opened for edit mode only;Dravik - MSP430 Flash Programmer: in use by another program
+AWindowWithoutTheUsbModuleSaysWhy|--pod $pod|windowstation|0|Found no JTAG or BSL adapter, opened for edit mode only;once:Unable to load the USB module
+EachStationsExitSwitchesOffItsOwnPod|--pod $pod --record $here/second.bin --pod $pod --record $here/first.bin|twostations|0|Starting 'Hold';Operation succeeded;Result = 0;station Y ended;Dravik - MSP430 Flash Programmer: in use by another program;Starting 'Keep';Close JTAG: OK;Operation succeeded;Result = 0
+AnAdapterRunLeavesThePodAlone|--pod $pod --record $here/pod.bin --adapter $adapter|loader|0|Power Off (BSL): OK;Operation succeeded
 PodRepliesLeaveOnTheEventCharacter|--pod $pod|blink|0|Operation succeeded
 RepliesInOneBytePiecesWithGaps|--pod $pod --pieces 1|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
 RepliesInFiveBytePiecesWithGaps|--pod $pod --pieces 5|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
@@ -114,6 +128,15 @@ KernelDriverIsDetachedFromThePod|--pod $pod --kernel-driver ftdi_sio|blink|0|Ope
 KernelDriverIsDetachedFromTheAdapter|--adapter $adapter --kernel-driver ftdi_sio|loader|0|Operation succeeded
 PodInUseByAnotherProgram|--pod $pod --claimed-elsewhere|blink|1|Unable to open Dravik;once:Dravik - MSP430 Flash Programmer: in use by another program
 AdapterInUseByAnotherProgram|--adapter $adapter --claimed-elsewhere|loader|1|Unable to open Tovrin, error 3;once:Tovrin - MSP430 Flash Bootloader: in use by another program
+AStallWhileTheAdapterTakesThePassword|--adapter $adapter --error-out 4:EPIPE --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
+ABusErrorInThePasswordsReply|--adapter $adapter --error-in 4:EPROTO --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  Unable to read ack;Unable to get Tovrin queue status, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
+AStallWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPIPE --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
+ABusErrorWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPROTO --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
+AStallWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPIPE --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 19;The Dravik pod $stall;Result = 7;$next_run_passes
+ABusErrorWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPROTO --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 20;The Dravik pod $bus_error;Result = 7;$next_run_passes
+AStallInThePodsReadBack|--pod $pod --error-in 530:EPIPE --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 19;The Dravik pod $stall;Result = 6;$next_run_passes
+ABusErrorInThePodsReadBack|--pod $pod --error-in 530:EPROTO --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 20;The Dravik pod $bus_error;Result = 6;$next_run_passes
+AnOverflowInThePodsReadBack|--pod $pod --error-in 530:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
 AnAdapterPulledOutBesideAPodSwitchesThePodOffOnce|--pod chip=MSP430F2274 --adapter $adapter --unplug-after 20|podadapter|1|Open JTAG: 3.0v OK;Seize Target (BSL): OK;once:VCC Off: OK;Power Off (BSL): failed;The Tovrin adapter is gone: it was unplugged or lost its USB connection;Operation failed
 "
 line=$(printf '%s\n' "$table" | grep "^$row|") || { echo "no row $row"; exit 2; }
@@ -126,7 +149,7 @@ cp "$source/examples/blink/blink.kvnset" "$source/examples/blink/blink.txt" \
   "$source"/platform/ftdi/rig/data/* "$here/"
 case $program in
   blink) command=("$prefix/bin/CmdLineKelvane" "$here/blink.kvnset") ;;
-  loader | podadapter) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
+  loader | podadapter | unpowered) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
   readback)
     # 60 KB of made-up bytes over the whole main flash of the F149.
     awk 'BEGIN { s = 45; print "@1100"
@@ -134,18 +157,36 @@ case $program in
         printf "%02X%s", int(s / 16777216), (i % 16 == 15) ? "\n" : " " }
       print "q" }' >"$here/big.txt"
     command=("$prefix/bin/CmdLineKelvane" "$here/readback.kvnset") ;;
-  station)
+  station | windowstation)
     # The installed programs copied to a station folder without the USB module.
     cp -r "$prefix/lib/kelvane" "$here/station"
     rm "$here/station/libkelvane_ftdiusb.so"
-    command=("$here/station/CmdLineKelvane" "$here/blink.kvnset") ;;
-  # A silent start detects the devices, loads the configuration and ends.
-  window) command=("$prefix/bin/kelvane" -Silent) ;;
+    command=("$here/station/CmdLineKelvane" "$here/blink.kvnset")
+    [ "$program" = station ] ||
+      command=(env KELVANE_GRAB="$here/window.png" "$here/station/kelvane" "$here/blink.kvnset") ;;
+  # The window starts: it detects the devices, opens the project, shows its
+  # banner (the log is printed once its picture is taken) and ends.
+  window) command=(env KELVANE_GRAB="$here/window.png" "$prefix/bin/kelvane" "$here/blink.kvnset") ;;
+  twostations)
+    # Station Y holds the pod the bus lists first while station X starts, so
+    # X takes the other; X leaves its target powered and ends after Y. What
+    # reached Y's pod after Y ended is kept apart.
+    command=(sh -c '
+      "$1" "$2/hold.kvnset" >"$2/y.log" 2>&1 & y=$!
+      until grep -q "^Starting" "$2/y.log"; do sleep 0.05; done
+      "$1" "$2/keep.kvnset" >"$2/x.log" 2>&1 & x=$!
+      wait $y; cat "$2/y.log"
+      kill -0 $x 2>/dev/null || { echo "station X ended before Y"; exit 1; }
+      cp "$2/first.bin" "$2/first-when-y-ended.bin"
+      echo "station Y ended"
+      wait $x; code=$?; cat "$2/x.log"; exit $code' sh "$prefix/bin/CmdLineKelvane" "$here") ;;
 esac
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$here"; fi
 # A row that should fail to open does so at once; any row that hangs fails.
 limit=60
-case $row in NoDevice*|NoAdapter*) limit=10 ;; esac
+# A pod that stops answering is given up after one wait of 5 s: the run, its
+# power-off and the exit end well within 12 s.
+case $row in NoDevice*|NoAdapter*) limit=10 ;; PodSilent*) limit=12 ;; esac
 set +e
 # shellcheck disable=SC2086 # the devices are words
 out=$(cd "$here" && as_user env -u KELVANE_USB HOME="$here" XDG_CONFIG_HOME="$here/config" \
@@ -197,9 +238,14 @@ case $row in
     # the latency timer: most of the pod's.
     early=$(sed -n 's/.*target supply off; \([0-9]*\) packets on the event character/\1/p' <<<"$out")
     [ "${early:-0}" -ge 100 ] || { echo "only ${early:-no} packets left on the event character"; exit 1; } ;;
-  ABusyPodIsPassedOverForAFreeOne)
+  EachStationsExitSwitchesOffItsOwnPod)
+    cmp "$here/first.bin" "$here/first-when-y-ended.bin" ||
+      { echo "station X reached the pod of station Y"; exit 1; } ;;
+  AnAdapterRunLeavesThePodAlone)
+    [ ! -e "$here/pod.bin" ] || { echo "the pod was opened"; exit 1; } ;;
+  ABusyPodIsPassedOverForAFreeOne | APodThatDoesNotAnswerItsOpenIsPassedOver)
     [ -s "$here/free.bin" ] || { echo "the free pod was not used"; exit 1; } ;;
-  ALargeRangeReadsBackAsProgrammed)
+  ALargeRangeReadsBackAsProgrammed | *PodsReadBack)
     # The bytes read back are the image's, address for address.
     words() { tr ' \r' '\n\n' <"$1" | grep .; }
     cmp <(words "$here/big.txt") <(words "$here/readback.txt") ||

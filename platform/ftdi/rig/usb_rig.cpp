@@ -2,7 +2,10 @@
 // with a simulated device of sim/ behind it, and a program run on top of it
 // with the real libusb and libftdi1. Run under umockdev-wrapper:
 //
-//   kelvane_usb_rig [device]... [--timeout <s>] -- <program> [arguments]
+//   kelvane_usb_rig [device]... [--timeout <s>] [--runs <k>] -- <program> [arguments]
+//
+// The program runs k times in turn (default once) on the same devices, each
+// run within the time-out.
 //
 // Devices, plugged in the order given:
 //   --pod <sim config>       a Dravik pod (e.g. "chip=MSP430F149")
@@ -10,6 +13,7 @@
 //   --other <product>        an FTDI chip of another product, nothing behind it
 //   --unplug-after <bytes>   the device before it is pulled out once the host
 //                            has sent it this many bytes
+//   --unplug-after-requests <n>  ... once it has answered n control requests
 //   --locked                 the device before it cannot be opened by this user
 //   --record <file>          the bytes the host sends the device before it are
 //                            appended to the file
@@ -22,16 +26,22 @@
 //   --stall-in <n>           the n-th bulk IN transfer never completes
 //   --stall-out <n>          the n-th bulk OUT transfer is never taken (the
 //                            host's write times out; later ones are taken)
+//   --error-in <n>:<errno>   the n-th bulk IN transfer that brings the device's
+//                            bytes ends with the error instead (they are lost)
+//   --error-out <n>:<errno>  the n-th bulk OUT transfer ends with it, its bytes
+//                            not taken (errno by name: EPIPE, a stall that
+//                            halts the endpoint until the host clears it;
+//                            EPROTO; EOVERFLOW)
 //   --kernel-driver <name>   a kernel driver (ftdi_sio) is bound to it and must
 //                            be detached before the host can claim it
 //   --claimed-elsewhere      another program holds it claimed while the
 //                            program runs (the rig itself, started as
 //                            kelvane_usb_rig --hold-claim <node>)
 //
-// The bus lists the device plugged in last first, as libusb does. At the end
-// each pod or adapter says whether it left its target's supply on, and how
+// The bus lists the device plugged in last first, as libusb does. After each
+// run each pod or adapter says whether its target's supply is on, and how
 // many of its packets left early on the event character.
-// Ends with the program's exit status; 124 when it did not end within the
+// Ends with the last run's exit status; 124 when it did not end within the
 // time-out (it is killed), 125 when the host broke a rule of the kernel's.
 #include <fcntl.h>
 #include <glib.h>
@@ -43,12 +53,15 @@
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kelvane/sim/dravik_pod.h"
@@ -166,6 +179,18 @@ pid_t startHolder(const char* rig, const std::string& node) {
     return holder;
 }
 
+// "<n>:<errno name>" of --error-in and --error-out.
+std::pair<size_t, int> transferError(const std::string& text) {
+    static const std::pair<const char*, int> kNames[] = {
+        {"EPIPE", EPIPE}, {"EPROTO", EPROTO}, {"EOVERFLOW", EOVERFLOW}};
+    const size_t colon = text.find(':');
+    const size_t n = std::strtoul(text.c_str(), nullptr, 10);
+    if (colon != std::string::npos && n > 0)
+        for (const auto& [name, error] : kNames)
+            if (text.compare(colon + 1, std::string::npos, name) == 0) return {n, error};
+    usage(("not <n>:EPIPE, EPROTO or EOVERFLOW: " + text).c_str());
+}
+
 // Whether the pod or adapter behind a device still powers its target.
 bool supplyOn(const std::shared_ptr<kv::usb::Device>& device) {
     if (auto pod = std::dynamic_pointer_cast<kv::sim::DravikPod>(device))
@@ -173,6 +198,32 @@ bool supplyOn(const std::shared_ptr<kv::usb::Device>& device) {
     if (auto adapter = std::dynamic_pointer_cast<kv::sim::TovrinAdapter>(device))
         return adapter->lines().supply;
     return false;
+}
+
+// Runs the program to its end: its exit status, 124 when it did not end
+// within `timeout` seconds (it is killed).
+int runProgram(char** command, int timeout) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        execvp(command[0], command);
+        std::perror(command[0]);
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "kelvane_usb_rig: %s did not end within %d s\n", command[0],
+                         timeout);
+            kill(-child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return 124;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace
@@ -184,6 +235,7 @@ int main(int argc, char** argv) {
     std::thread events([loop] { g_main_loop_run(loop); });
     std::vector<Plugged> all;
     int timeout = 60;
+    int runs = 1;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
@@ -191,7 +243,7 @@ int main(int argc, char** argv) {
         const bool flag = a == "--locked" || a == "--instant" || a == "--claimed-elsewhere";
         if (i + 1 >= argc && !flag) usage(("no value after " + a).c_str());
         if (a != "--pod" && a != "--adapter" && a != "--other" && a != "--timeout" &&
-            all.empty())
+            a != "--runs" && all.empty())
             usage((a + " before any device").c_str());
         if (a == "--pod" || a == "--adapter") {
             const bool pod = a == "--pod";
@@ -200,9 +252,11 @@ int main(int argc, char** argv) {
             plug(bed, all, FtdiChipModel(device->description(), "", device));
         } else if (a == "--other") {
             plug(bed, all, FtdiChipModel(argv[++i], "", nullptr));
-        } else if (a == "--unplug-after") {
+        } else if (a == "--unplug-after" || a == "--unplug-after-requests") {
             const std::string syspath = all.back().syspath;
-            all.back().device->unplugAfter(std::strtoul(argv[++i], nullptr, 10), [bed, syspath] {
+            const size_t n = std::strtoul(argv[++i], nullptr, 10);
+            const bool bytes = a == "--unplug-after";
+            all.back().device->unplugAfter(bytes ? n : 0, bytes ? 0 : n, [bed, syspath] {
                 umockdev_testbed_uevent(bed, syspath.c_str(), "remove");
                 umockdev_testbed_remove_device(bed, syspath.c_str());
             });
@@ -220,12 +274,18 @@ int main(int argc, char** argv) {
             all.back().device->stallIn(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--stall-out") {
             all.back().device->stallOut(std::strtoul(argv[++i], nullptr, 10));
+        } else if (a == "--error-in" || a == "--error-out") {
+            const auto [n, error] = transferError(argv[++i]);
+            if (a == "--error-in") all.back().device->errorIn(n, error);
+            else all.back().device->errorOut(n, error);
         } else if (a == "--kernel-driver") {
             all.back().device->bindDriver(argv[++i]);
         } else if (a == "--claimed-elsewhere") {
             all.back().claimedElsewhere = true;
         } else if (a == "--timeout") {
             timeout = std::atoi(argv[++i]);
+        } else if (a == "--runs") {
+            runs = std::max(std::atoi(argv[++i]), 1);
         } else {
             usage(("unknown item " + a).c_str());
         }
@@ -238,43 +298,26 @@ int main(int argc, char** argv) {
     for (const Plugged& p : all)
         if (p.claimedElsewhere) holders.push_back(startHolder(argv[0], p.node));
 
-    const pid_t child = fork();
-    if (child == 0) {
-        setpgid(0, 0);
-        execvp(argv[i + 1], argv + i + 1);
-        std::perror(argv[i + 1]);
-        _exit(127);
-    }
-    int result = 124;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-    for (;;) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
+    int result = 0;
+    for (int run = 0; run < runs && result != 124; ++run) {
+        result = runProgram(argv + i + 1, timeout);
+        // After each run, what each device left behind.
+        for (const Plugged& p : all) {
+            // A device pulled out no longer powers anything.
+            const auto& behind = p.device->chip().behind();
+            if (behind && !p.device->pulled())
+                std::fprintf(stderr,
+                             "kelvane_usb_rig: %s: target supply %s; %zu packets on the event "
+                             "character\n",
+                             p.device->chip().product().c_str(), supplyOn(behind) ? "on" : "off",
+                             p.device->chip().eventPackets());
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "kelvane_usb_rig: %s did not end within %d s\n", argv[i + 1],
-                         timeout);
-            kill(-child, SIGKILL);
-            waitpid(child, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (const pid_t holder : holders) {
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
     }
     for (const Plugged& p : all) {
-        // A device pulled out no longer powers anything.
-        const auto& behind = p.device->chip().behind();
-        if (behind && !p.device->pulled())
-            std::fprintf(stderr,
-                         "kelvane_usb_rig: %s: target supply %s; %zu packets on the event "
-                         "character\n",
-                         p.device->chip().product().c_str(), supplyOn(behind) ? "on" : "off",
-                         p.device->chip().eventPackets());
         const std::string v = p.device->violation();
         if (!v.empty()) {
             std::fprintf(stderr, "kelvane_usb_rig: %s: %s\n", p.device->chip().product().c_str(),

@@ -97,9 +97,25 @@ void UsbfsDevice::handle(UMockdevIoctlClient* client) {
         case USBDEVFS_IOCTL:
             driverIoctl(client, request, arg);
             return;
+        case USBDEVFS_CLEAR_HALT: {
+            UMockdevIoctlData* ep = umockdev_ioctl_data_resolve(arg, 0, sizeof(guint), nullptr);
+            if (!ep) {
+                umockdev_ioctl_client_complete(client, -1, EFAULT);
+                return;
+            }
+            const guint endpoint = *reinterpret_cast<guint*>(ep->data);
+            g_object_unref(ep);
+            if (endpoint == FtdiChipModel::kInEndpoint) haltedIn_ = false;
+            if (endpoint == FtdiChipModel::kOutEndpoint) haltedOut_ = false;
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return;
+        }
         case USBDEVFS_SETCONFIGURATION:
         case USBDEVFS_RESET:
-        case USBDEVFS_CLEAR_HALT:
+            // Both leave every endpoint unhalted.
+            haltedIn_ = haltedOut_ = false;
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return;
         case USBDEVFS_RESETEP:
             umockdev_ioctl_client_complete(client, 0, 0);
             return;
@@ -231,14 +247,22 @@ void UsbfsDevice::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
     }
     if (urb->type != USBDEVFS_URB_TYPE_CONTROL && owner_ != client)
         fail("a bulk transfer on an interface it had not claimed");
-    if (urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == FtdiChipModel::kInEndpoint) {
+    const bool bulkIn =
+        urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == FtdiChipModel::kInEndpoint;
+    const bool bulkOut =
+        urb->type == USBDEVFS_URB_TYPE_BULK && urb->endpoint == FtdiChipModel::kOutEndpoint;
+    if (bulkOut) ++outCount_;
+    if (bulkIn) {
         u.submitted = FtdiChipModel::Clock::now();
-        u.stalled = stallIn_ != 0 && ++inCount_ == stallIn_;
-    } else if (urb->type == USBDEVFS_URB_TYPE_BULK &&
-               urb->endpoint == FtdiChipModel::kOutEndpoint && stallOut_ != 0 &&
-               ++outCount_ == stallOut_) {
+        ++inCount_;
+        u.stalled = stallIn_ != 0 && inCount_ == stallIn_;
+    } else if (bulkOut && stallOut_ != 0 && outCount_ == stallOut_) {
         // Stays in flight with nothing taken until it is discarded.
         u.stalledOut = true;
+    } else if (const int error = bulkOut ? faultOf(errorOut_, outCount_, haltedOut_) : 0) {
+        reinterpret_cast<usbdevfs_urb*>(u.urb->data)->actual_length = 0;
+        u.status = -error;
+        u.done = true;
     } else {
         u.status = run(u);
         u.done = true;
@@ -263,6 +287,8 @@ int UsbfsDevice::run(Urb& u) {
         } else {
             urb->actual_length = static_cast<int>(length - 8);
         }
+        ++requests_;
+        pullIfDue();
         return 0;
     }
     if (urb->type != USBDEVFS_URB_TYPE_BULK || urb->endpoint != FtdiChipModel::kOutEndpoint)
@@ -273,18 +299,40 @@ int UsbfsDevice::run(Urb& u) {
             .write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(length));
     urb->actual_length = static_cast<int>(length);
     bytesOut_ += length;
-    if (unplugAfter_ && bytesOut_ >= unplugAfter_ && !unplugged_) {
-        unplugged_ = true;
-        if (pulled_) pulled_();
-    }
+    pullIfDue();
     return 0;
+}
+
+void UsbfsDevice::pullIfDue() {
+    const bool due = (unplugAfter_ && bytesOut_ >= unplugAfter_) ||
+                     (unplugAfterRequests_ && requests_ >= unplugAfterRequests_);
+    if (!due || unplugged_) return;
+    unplugged_ = true;
+    if (pulled_) pulled_();
+}
+
+int UsbfsDevice::faultOf(const Fault& fault, size_t count, bool& halted) {
+    if (halted) return EPIPE;
+    if (fault.n == 0 || count != fault.n) return 0;
+    halted = fault.error == EPIPE;
+    return fault.error;
 }
 
 bool UsbfsDevice::in(Urb& u) {
     if (u.stalled) return false;
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
     Bytes bytes;
-    if (!chip_.bulkIn(static_cast<size_t>(urb->buffer_length), u.submitted, &bytes)) return false;
+    const bool halted = haltedIn_;
+    if (!halted && !chip_.bulkIn(static_cast<size_t>(urb->buffer_length), u.submitted, &bytes))
+        return false;
+    // Only transfers that bring the device's bytes (more than a packet's two
+    // status bytes) count; those bytes are lost with the transfer.
+    const bool data = bytes.size() > 2;
+    if (const int error = halted ? EPIPE : data ? faultOf(errorIn_, ++dataInCount_, haltedIn_) : 0) {
+        urb->actual_length = 0;
+        u.status = -error;
+        return true;
+    }
     std::memcpy(u.buffer->data, bytes.data(), bytes.size());
     urb->actual_length = static_cast<int>(bytes.size());
     u.status = 0;

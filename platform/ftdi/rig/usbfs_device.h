@@ -34,10 +34,12 @@ public:
 
     // Appends every byte the host sends to the bulk OUT endpoint to a file.
     void recordTo(const std::string& path) { record_ = path; }
-    // Pull out after this many bytes reached the bulk OUT endpoint (0: never);
-    // `pulled` takes the device off the bus there and then.
-    void unplugAfter(size_t bytes, std::function<void()> pulled) {
+    // Pull out after this many bytes reached the bulk OUT endpoint, or after
+    // this many control requests (0: never); `pulled` takes the device off
+    // the bus there and then.
+    void unplugAfter(size_t bytes, size_t requests, std::function<void()> pulled) {
         unplugAfter_ = bytes;
+        unplugAfterRequests_ = requests;
         pulled_ = std::move(pulled);
     }
     // A kernel driver (e.g. "ftdi_sio") holds the interface until the host
@@ -50,6 +52,13 @@ public:
     // off until the host gives it up at its write time-out, and takes the
     // ones after it again (0: none). Control transfers go on meanwhile.
     void stallOut(size_t n) { stallOut_ = n; }
+    // The n-th bulk OUT transfer, or the n-th bulk IN transfer that brings
+    // the device's bytes (from 1), ends with `error` (EPIPE, a stall; EPROTO;
+    // EOVERFLOW) and carries nothing: an OUT's bytes never reach the chip,
+    // an IN's are lost. A stall halts the endpoint: every later transfer on
+    // it stalls too until the host clears the halt, as on a real device.
+    void errorIn(size_t n, int error) { errorIn_ = {n, error}; }
+    void errorOut(size_t n, int error) { errorOut_ = {n, error}; }
     // Bytes the host sent to the bulk OUT endpoint.
     size_t bytesOut() const { return bytesOut_; }
     bool pulled() const { return unplugged_; }
@@ -99,7 +108,23 @@ private:
     size_t inCount_ = 0;
     size_t stallOut_ = 0;
     size_t outCount_ = 0;
+    struct Fault {
+        size_t n = 0;
+        int error = 0;
+    };
+    // The errno the transfer just counted on an endpoint ends with (0: none);
+    // a stall halts the endpoint.
+    static int faultOf(const Fault& fault, size_t count, bool& halted);
+    Fault errorIn_;
+    Fault errorOut_;
+    size_t dataInCount_ = 0;
+    bool haltedIn_ = false;
+    bool haltedOut_ = false;
     size_t unplugAfter_ = 0;
+    size_t unplugAfterRequests_ = 0;
+    size_t requests_ = 0;
+    // Takes the device off the bus once one of its counts is reached.
+    void pullIfDue();
     std::function<void()> pulled_;
     std::string record_;
     std::atomic<size_t> bytesOut_{0};

@@ -14,14 +14,20 @@ struct FtdiContext;
 // A device of the context's last listing, valid until the list is freed.
 struct FtdiUsbDevice;
 
-// libusb's codes that the backend tells apart in read results: a transfer
-// that timed out brought nothing; any other failure means the link is gone.
+// libusb's codes that the backend tells apart in read and write results: a
+// transfer that timed out brought nothing; one that found no device means the
+// link is gone; a stall (EPIPE), an overflow (EOVERFLOW) and any other
+// transfer error (EPROTO and the like) fail the transfer with the device
+// still there.
 inline constexpr int kFtdiTimedOut = -7;
 inline constexpr int kFtdiNoDevice = -4;
+inline constexpr int kFtdiStalled = -9;
+inline constexpr int kFtdiOverflow = -8;
 // libftdi1's code of an open whose device could not be claimed: another
 // program holds it (a kernel driver is detached first).
 inline constexpr int kFtdiClaimFailed = -5;
-// libftdi1's code of an open this user has no permission for; the module
+// libftdi1's code (an open's result, not a transfer's) of an open this user
+// has no permission for; the module
 // also gives it when libusb refuses to open the device node for want of
 // access (libftdi1 itself calls that "libusb_open() failed", -4).
 inline constexpr int kFtdiNoAccess = -8;
@@ -70,7 +76,8 @@ struct FtdiApi {
     // Bytes from the IN transfer the device keeps in flight (put in flight by
     // the first call, again after each one ends), waiting up to `waitMs` for
     // the first when none have come: the count taken (0: none came), or a
-    // negative code once the transfer failed.
+    // negative code once the transfer failed (a failure other than
+    // kFtdiNoDevice is given once; the next call puts a new one in flight).
     int (*readData)(FtdiContext* ctx, unsigned char* buffer, int size, int waitMs) = nullptr;
     // Gives up the IN transfer in flight and drops what it brought, before a
     // purge or reset of the chip.
@@ -78,7 +85,8 @@ struct FtdiApi {
     // ftdi_write_data, one bulk transfer of at most the chip's chunk size at
     // a time: the bytes the chip took, all of them unless the write time-out
     // ran out first (then fewer; kFtdiTimedOut for none), or another negative
-    // code when a transfer failed (kFtdiNoDevice: the device is gone).
+    // code when a transfer failed (kFtdiNoDevice: the device is gone; a
+    // stalled endpoint is cleared for the next write).
     int (*writeData)(FtdiContext* ctx, const unsigned char* data, int size) = nullptr;
     // ftdi_tciflush (bytes received, not yet read) and ftdi_tcoflush (bytes
     // written, not yet sent).

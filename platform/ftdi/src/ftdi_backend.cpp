@@ -6,17 +6,24 @@
 
 namespace kv::usb {
 
-std::string FtdiBackend::noAccess(const std::string& description, FtdiUsbDevice* device) const {
+std::string FtdiBackend::nodeOf(FtdiUsbDevice* device) const {
     char node[64] = {};
     if (api_.deviceNode(device, node, sizeof node) < 0) node[0] = 0;
     node[sizeof node - 1] = 0;
+    return node;
+}
+
+std::string FtdiBackend::noAccess(const std::string& description, FtdiUsbDevice* device) const {
+    const std::string node = nodeOf(device);
     // What the installation's "Real hardware" steps do about it.
-    return description + ": this user may not open " + (node[0] ? node : "the device") +
+    return description + ": this user may not open " + (!node.empty() ? node : "the device") +
            " (install the udev rule 60-kelvane.rules, join the plugdev group, then log in "
            "again and plug the device in again)";
 }
 
-Status FtdiBackend::open(const std::string& description, std::shared_ptr<Device>* device) {
+Status FtdiBackend::openAt(const std::string& description,
+                           const std::function<bool(const std::string&)>& accepts,
+                           std::shared_ptr<Device>* device) {
     if (!device) return kInvalidParameter;
     *device = nullptr;
     // The context that lists the bus opens the device and keeps it: libusb
@@ -33,6 +40,8 @@ Status FtdiBackend::open(const std::string& description, std::shared_ptr<Device>
             if (api_.getDescription(ctx, candidate, text, sizeof text) < 0) continue;
             text[sizeof text - 1] = 0;
             if (description != text) continue;
+            const std::string node = nodeOf(candidate);
+            if (accepts && !accepts(node)) continue;
             const int code = api_.openDevice(ctx, candidate);
             if (code < 0) {
                 // The interface could not be claimed: another program holds it.
@@ -44,7 +53,7 @@ Status FtdiBackend::open(const std::string& description, std::shared_ptr<Device>
                 continue;
             }
             api_.freeList(ctx);
-            auto opened = std::make_shared<FtdiDevice>(api_, description, ctx);
+            auto opened = std::make_shared<FtdiDevice>(api_, description, node, ctx);
             opened->configure();
             *device = std::move(opened);
             return kOk;

@@ -19,11 +19,20 @@ public:
     // program holds it, or this user may not open it: both are reported
     // through reportOpenProblem). A device whose description cannot be had
     // is not the one asked for.
-    Status open(const std::string& description, std::shared_ptr<Device>* device) override;
+    Status open(const std::string& description, std::shared_ptr<Device>* device) override {
+        return openAt(description, nullptr, device);
+    }
+    // Devices whose place (their node) `accepts` does not take are not
+    // considered (null: all are).
+    Status openAt(const std::string& description,
+                  const std::function<bool(const std::string&)>& accepts,
+                  std::shared_ptr<Device>* device) override;
 
 private:
   // What a user told that this user may not open `device` reads.
   std::string noAccess(const std::string& description, FtdiUsbDevice* device) const;
+  // The device node of `device` (empty when it cannot be had).
+  std::string nodeOf(FtdiUsbDevice* device) const;
 
   FtdiApi api_;
 };

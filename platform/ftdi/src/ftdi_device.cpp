@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "kelvane/platform/clock.h"
 
 namespace kv::usb {
 
-FtdiDevice::FtdiDevice(const FtdiApi& api, std::string description, FtdiContext* ctx)
-    : api_(api), description_(std::move(description)), ctx_(ctx) {}
+FtdiDevice::FtdiDevice(const FtdiApi& api, std::string description, std::string place,
+                       FtdiContext* ctx)
+    : api_(api), description_(std::move(description)), place_(std::move(place)), ctx_(ctx) {}
 
 FtdiDevice::~FtdiDevice() {
     close();
@@ -54,18 +56,29 @@ Status FtdiDevice::write(const uint8_t* data, size_t count, size_t* written) {
         // The write time-out ran out: a short write, for the driver to judge.
         // The device is still there; its control requests are still tried.
         if (r == kFtdiTimedOut) break;
-        if (r < 0) {
-            lost_ = kIoError;
-            return lost_;
-        }
+        if (r < 0) return transferFailure(r);
         *written += static_cast<size_t>(std::min(r, piece));
         if (r < piece) break;
     }
     return kOk;
 }
 
+Status FtdiDevice::transferFailure(int r) {
+    switch (r) {
+        case kFtdiNoDevice: return lost_ = kIoError;
+        case kFtdiStalled: return kTransferStalled;
+        case kFtdiOverflow: return kTransferOverflow;
+        default: return kTransferError;
+    }
+}
+
+Status FtdiDevice::takeTransferFailure() {
+    return std::exchange(readFailure_, kOk);
+}
+
 void FtdiDevice::pull(uint32_t waitMs) {
-    if (lost_ != kOk) return;
+    // A failure not yet told comes first.
+    if (lost_ != kOk || readFailure_ != kOk) return;
     if (rxHead_ == rx_.size()) {
         rx_.clear();
         rxHead_ = 0;
@@ -76,7 +89,8 @@ void FtdiDevice::pull(uint32_t waitMs) {
     if (r > 0) {
         rx_.insert(rx_.end(), chunk, chunk + std::min<size_t>(static_cast<size_t>(r), sizeof chunk));
     } else if (r < 0 && r != kFtdiTimedOut) {
-        lost_ = kIoError;
+        const Status failure = transferFailure(r);
+        if (failure != kIoError) readFailure_ = failure;
     }
 }
 
@@ -97,13 +111,13 @@ size_t FtdiDevice::read(uint8_t* buffer, size_t count) {
 void FtdiDevice::waitForData(size_t wanted, uint32_t timeoutMs) {
     Clock& c = clock();
     const uint32_t start = c.tickCount();
-    while (buffered() < wanted && lost_ == kOk) {
+    while (buffered() < wanted && lost_ == kOk && readFailure_ == kOk) {
         const uint32_t before = c.tickCount();
         const uint32_t elapsed = ticksSince(start, before);
         if (elapsed >= timeoutMs) break;
         const size_t had = buffered();
         pull(timeoutMs - elapsed);
-        if (buffered() >= wanted || lost_ != kOk) break;
+        if (buffered() >= wanted || lost_ != kOk || readFailure_ != kOk) break;
         // A read that came back at once with nothing: let a millisecond pass.
         if (buffered() == had && c.tickCount() == before) c.sleep(1);
     }

@@ -36,7 +36,7 @@ public:
     static constexpr int kUnlimitedWriteMs = 10000;
 
     // Takes over a context whose device is open; frees it when closed.
-    FtdiDevice(const FtdiApi& api, std::string description, FtdiContext* ctx);
+    FtdiDevice(const FtdiApi& api, std::string description, std::string place, FtdiContext* ctx);
     ~FtdiDevice() override;
     FtdiDevice(const FtdiDevice&) = delete;
     FtdiDevice& operator=(const FtdiDevice&) = delete;
@@ -47,6 +47,7 @@ public:
     void configure();
 
     std::string description() const override { return description_; }
+    std::string place() const override { return place_; }
     void close() override;
     Status reset() override;
     Status write(const uint8_t* data, size_t count, size_t* written) override;
@@ -61,6 +62,7 @@ public:
     Status modemStatus(uint32_t* status) override;
     Status setTimeouts(uint32_t readMs, uint32_t writeMs) override;
     Status linkStatus() const override { return lost_; }
+    Status takeTransferFailure() override;
 
 private:
     // Takes what the read in flight has brought into the read-ahead buffer,
@@ -70,11 +72,18 @@ private:
     // first, when it is gone).
     Status controlResult(int result) const;
     size_t buffered() const { return rx_.size() - rxHead_; }
+    // The status of a failed read or write (libusb's code `r`): a device
+    // that is gone loses the link for good; any other failure is the
+    // transfer's own.
+    Status transferFailure(int r);
 
     FtdiApi api_;
     std::string description_;
+    std::string place_;
     FtdiContext* ctx_ = nullptr;
     Status lost_ = kOk;
+    // A read that failed with the device still there, not yet told.
+    Status readFailure_ = kOk;
     std::vector<uint8_t> rx_;
     size_t rxHead_ = 0;
 };

@@ -149,8 +149,9 @@ void DropRead(FtdiContext* ctx) {
 }
 
 // As ftdi_write_data, which keeps neither what a timed-out transfer took nor
-// why a transfer failed: a time-out leaves the device in use (its control
-// requests still work), a device that is gone does not.
+// why a transfer failed: a time-out or another transfer error leaves the
+// device in use (its control requests still work), a device that is gone
+// does not.
 int WriteData(FtdiContext* ctx, const unsigned char* data, int size) {
     ftdi_context* ftdi = ctx->ftdi;
     if (!ftdi->usb_dev) return LIBUSB_ERROR_NO_DEVICE;
@@ -164,6 +165,9 @@ int WriteData(FtdiContext* ctx, const unsigned char* data, int size) {
                                            static_cast<unsigned>(ftdi->usb_write_timeout));
         offset += std::clamp(taken, 0, piece);
         if (r == LIBUSB_ERROR_TIMEOUT) return offset > 0 ? offset : kFtdiTimedOut;
+        // A stalled endpoint stays halted until the host clears it.
+        if (r == LIBUSB_ERROR_PIPE)
+            libusb_clear_halt(ftdi->usb_dev, static_cast<unsigned char>(ftdi->in_ep));
         if (r < 0) return r;
     }
     return offset;

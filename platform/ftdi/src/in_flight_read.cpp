@@ -63,6 +63,12 @@ void LIBUSB_CALL InFlightRead::finished(libusb_transfer* transfer) {
         case LIBUSB_TRANSFER_NO_DEVICE:
             self->error_ = LIBUSB_ERROR_NO_DEVICE;
             break;
+        case LIBUSB_TRANSFER_STALL:
+            self->error_ = LIBUSB_ERROR_PIPE;
+            break;
+        case LIBUSB_TRANSFER_OVERFLOW:
+            self->error_ = LIBUSB_ERROR_OVERFLOW;
+            break;
         default:
             self->error_ = LIBUSB_ERROR_IO;
             break;
@@ -84,10 +90,23 @@ int InFlightRead::take(unsigned char* buffer, int size, int waitMs) {
         libusb_handle_events_timeout_completed(ftdi_->usb_ctx, &wait, &arrived_);
     }
     const size_t n = std::min(received_.size() - head_, static_cast<size_t>(std::max(size, 0)));
-    if (n == 0) return error_;
+    if (n == 0) return failure();
     std::memcpy(buffer, received_.data() + head_, n);
     head_ += n;
     return static_cast<int>(n);
+}
+
+int InFlightRead::failure() {
+    const int error = error_;
+    // Only a device that is gone stays failed; after any other failure the
+    // next take puts a new transfer in flight, on an endpoint cleared of its
+    // halt after a stall.
+    if (error != 0 && error != LIBUSB_ERROR_NO_DEVICE) {
+        if (error == LIBUSB_ERROR_PIPE)
+            libusb_clear_halt(ftdi_->usb_dev, static_cast<unsigned char>(ftdi_->out_ep));
+        error_ = 0;
+    }
+    return error;
 }
 
 void InFlightRead::drop() {

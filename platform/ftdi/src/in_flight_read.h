@@ -25,7 +25,8 @@ public:
     // first bytes when none have come yet, then moves up to `size` received
     // bytes (the status bytes of each packet left out) into `buffer`.
     // Returns their count, or libusb's code once the transfer failed and
-    // nothing is left to take.
+    // nothing is left to take: for good when the device is gone, once for
+    // any other failure.
     int take(unsigned char* buffer, int size, int waitMs);
     // Gives up the transfer in flight and drops every byte it brought.
     void drop();
@@ -33,6 +34,8 @@ public:
 private:
     static void LIBUSB_CALL finished(libusb_transfer* transfer);
     void submit();
+    // The transfer's failure, told; cleared unless the device is gone.
+    int failure();
 
     ftdi_context* ftdi_;
     libusb_transfer* transfer_ = nullptr;

@@ -171,8 +171,9 @@ std::vector<TargetCall> NumberedCalls() {
              return p.Identify(name);
          }},
         {"Unable to configure target device", [](kv::CDravik& p) { return p.Configure(5, 1); }},
-        {"Unable to set device VCC to 3.3", [](kv::CDravik& p) { return p.SetVCC(3300); }},
+        // 0 first: a target without supply would be told as such after it.
         {"Unable to set device VCC to 0.0", [](kv::CDravik& p) { return p.SetVCC(0); }},
+        {"Unable to set device VCC to 3.3", [](kv::CDravik& p) { return p.SetVCC(3300); }},
         {"Unable to perform EraseAll", [](kv::CDravik& p) { return p.EraseAll(); }},
         {"Unable to perform EraseMain", [](kv::CDravik& p) { return p.EraseMain(0x1100, 0xEF00); }},
         {"Unable to perform EraseSegment",

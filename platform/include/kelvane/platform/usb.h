@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kv::usb {
 
@@ -21,6 +22,11 @@ enum : Status {
     kInvalidParameter = 6,
     kInvalidBaudRate = 7,
     kOtherError = 18,
+    // A transfer the device ended with a stall, a bus error or an overflow:
+    // the step fails, the device is still there and its link stays.
+    kTransferStalled = 19,
+    kTransferError = 20,
+    kTransferOverflow = 21,
 };
 
 // Handle of an open device; 0 is never one.
@@ -47,6 +53,11 @@ enum : uint8_t {
 
 // Modem status bits.
 enum : uint32_t { kModemCts = 0x10, kModemDsr = 0x20, kModemRi = 0x40, kModemDcd = 0x80 };
+
+// What a status that ended a transfer says of the device (named as in "The
+// Dravik pod"): that it is gone (kIoError: unplugged), or that a transfer
+// failed while it stayed connected, naming how; empty for any other status.
+std::string transferCause(Status s, const std::string& device);
 
 Status open(const char* text, uint32_t flags, Handle* handle);
 Status close(Handle handle);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,10 +47,17 @@ public:
     // kOk while the link works; once a transfer failed (the device was
     // unplugged), the status that reads and queue queries end with.
     virtual Status linkStatus() const { return kOk; }
+    // The status of a transfer that failed since the last call while the
+    // device stayed on the bus (a stall, a bus error, an overflow), told once;
+    // kOk when none did.
+    virtual Status takeTransferFailure() { return kOk; }
     // A pause the host keeps between operations: a device on modelled time
     // lets `ms` pass on its own time and returns true (0 only asks whether it
     // can); a real device returns false and the host waits on its clock.
     virtual bool pause(uint32_t /*ms*/) { return false; }
+    // Where the device sits on the bus ("/dev/bus/usb/001/004"); empty when
+    // the backend does not tell its devices apart.
+    virtual std::string place() const { return ""; }
 };
 
 class Backend {
@@ -57,6 +65,13 @@ public:
     virtual ~Backend() = default;
     // Opens the device whose description is `description` exactly.
     virtual Status open(const std::string& description, std::shared_ptr<Device>* device) = 0;
+    // The same, among the devices whose place (see Device::place) `accepts`
+    // takes. A backend that does not tell its devices apart opens as above.
+    virtual Status openAt(const std::string& description,
+                          const std::function<bool(const std::string&)>& /*accepts*/,
+                          std::shared_ptr<Device>* device) {
+        return open(description, device);
+    }
 };
 
 // A backend without devices: every open fails with kDeviceNotFound.
@@ -84,6 +99,34 @@ void reportOpenProblem(const std::string& text);
 // What the opens since the last call said, one text a line; empty when
 // nothing was said. The texts are dropped.
 std::string takeOpenProblems();
+// Why opens found no device, for a user to be told: backendProblem() and
+// takeOpenProblems(), one a line; empty when nothing is known.
+std::string takeWhyNotOpened();
+// Where the device that the last successful open on this thread got sits on
+// the bus (Device::place); empty when the backend does not tell, or when no
+// open on this thread succeeded.
+std::string lastOpenedPlace();
+// While one lives, opens on this thread consider only the device at `place`
+// (empty: any), as when a program switches off the very device it used.
+class OpensOnlyAt {
+public:
+    explicit OpensOnlyAt(std::string place);
+    ~OpensOnlyAt();
+    OpensOnlyAt(const OpensOnlyAt&) = delete;
+    OpensOnlyAt& operator=(const OpensOnlyAt&) = delete;
+
+private:
+    std::string previous_;
+};
+// While one lives, opens on this thread pass over the device at `place`, as
+// when a device that opened does not answer and the next is tried.
+class OpensPassOver {
+public:
+    explicit OpensPassOver(const std::string& place);
+    ~OpensPassOver();
+    OpensPassOver(const OpensPassOver&) = delete;
+    OpensPassOver& operator=(const OpensPassOver&) = delete;
+};
 // Installs a backend (nullptr: choose again from the environment). Handles of
 // the previous backend stay valid until closed.
 void setBackend(std::shared_ptr<Backend> b);

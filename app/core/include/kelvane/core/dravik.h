@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "kelvane/core/emulation_pod.h"
@@ -29,6 +30,9 @@ class CDravik : public CTargetPod {
     // Clears the last error number and opens module, interface 0, port 0 and
     // target 0; a failure closes what the chain opened.
     int Open() override;
+    // Where the pod this program opened last sits on the bus (empty when the
+    // USB layer does not tell its devices apart); none when it opened no pod.
+    static std::optional<std::string> UsedPod();
 
     int OpenJTAG();
     int CloseJTAG(int32_t mode);
@@ -92,6 +96,7 @@ class CDravik : public CTargetPod {
     CEmulationPod& EmulationPod() { return emulationPod_; }
 
   private:
+    static std::optional<std::string>& UsedPodPlace();
     class EmulationPodView final : public CEmulationPod {
       public:
         explicit EmulationPodView(CDravik& pod) : pod_(pod) {}
@@ -134,6 +139,9 @@ class CDravik : public CTargetPod {
     NANDREL_HANDLE port_ = nullptr;
     NANDREL_HANDLE target_ = nullptr;
     int32_t lastErrorNumber_ = 0;
+    // A VCC of 0 was set since the open: a target call that fails is told as
+    // one on a target without supply.
+    bool supplyOff_ = false;
     EmulationPodView emulationPod_{*this};
 };
 

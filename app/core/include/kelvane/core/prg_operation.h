@@ -147,6 +147,11 @@ CPrgOperation* GetReadRangeNowOperation();
 // has open (pod first, then adapter); with neither open, the one chosen by the
 // pod-in-use flag.
 std::vector<CPrgOperation*> GetPowerOffAfterFailureOperations(const CExecuteParams& params);
+// Whether `powerOff` would only repeat the adapter's own power-off command
+// (`failed`) that failed because the adapter is gone (the run's text `why`
+// says so): there is nothing left to switch, and the run says so once.
+bool RepeatsPowerOffOfGoneAdapter(const CPrgOperation* powerOff, const CProjectTreeItem* failed,
+                                  const std::string& why);
 // Offers a new project VCC to the pod built-ins and to every prototype.
 int PropagateVccToBuiltIns(std::uint32_t vcc, std::string& error);
 

@@ -23,6 +23,10 @@ struct AppGlobals {
     std::string adapterLibraryVersion = "Unknown";
     std::string adapterSerialNumber = "Unknown";
     int adapterPresent = 0;
+    // Why detection found no pod or adapter when the USB layer knows (a device
+    // this user may not open, one another program holds, no USB module),
+    // each reason once, one a line; empty otherwise.
+    std::string notFoundWhy;
     int resultCode = 0;
 };
 AppGlobals& GetAppGlobals();
