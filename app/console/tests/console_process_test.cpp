@@ -99,6 +99,11 @@ class ConsoleProcess {
         ::kill(pid_, SIGKILL);
         Wait();
     }
+    // Closes the reading end, as "| head -1" does once it has its line.
+    void CloseOutput() {
+        ::close(out_);
+        out_ = -1;
+    }
     const std::string& Text() const { return text_; }
 
   private:
@@ -305,10 +310,11 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
     }
 }
 
-// SIGINT (Ctrl+C), SIGTERM (timeout) and SIGHUP (a logout) at three points
-// of a pod run and of an adapter run: the run stops after the library call
-// in progress, switches the target off, says by which signal, saves nothing
-// and ends with 100.
+// SIGINT (Ctrl+C), SIGTERM (timeout), SIGHUP (a logout), SIGQUIT (Ctrl+\)
+// and a closed standard output ("| head -1") at three points of a pod run and
+// of an adapter run: the run stops after the library call in progress,
+// switches the target off, says by which signal, saves nothing and ends with
+// 100.
 TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
     std::string image = "@8000\n";
     for (int i = 0; i < 8192; ++i)
@@ -382,8 +388,12 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
          "Reading at 0x", "length 0x00002000\n", "Power Off (BSL): OK\n",
          {"......", "Writing file"}},
     };
-    const std::pair<int, const char*> signals[] = {
-        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    // 0: the output is closed; what the program says after it is not seen.
+    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"},
+                                                   {SIGTERM, "SIGTERM"},
+                                                   {SIGHUP, "SIGHUP"},
+                                                   {SIGQUIT, "SIGQUIT"},
+                                                   {0, "a closed standard output"}};
     for (const Point& point : points) {
         for (const auto& [number, name] : signals) {
             SCOPED_TRACE(std::string(point.what) + ", " + name);
@@ -402,20 +412,26 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
                 path, config.Path(), {},
                 {std::string("KELVANE_USB=sim:") + point.devices + ",state=" + state});
             ASSERT_TRUE(station.ReadUntil(point.killAt)) << station.Text();
-            ASSERT_EQ(::kill(station.Pid(), number), 0);
+            if (number == 0) {
+                station.CloseOutput();
+            } else {
+                ASSERT_EQ(::kill(station.Pid(), number), 0);
+            }
             EXPECT_EQ(station.Finish(), 100) << station.Text();
             const std::string& text = station.Text();
-            const std::size_t ran = text.find(point.ran);
-            const std::size_t off = text.find(point.offLine, ran);
-            const std::size_t said =
-                text.find("Unable to complete operation.\nStopped by " + std::string(name) +
-                              "\nOK? <Auto OK>\nOperation failed\nResult = 100\n",
-                          off);
-            EXPECT_TRUE(ran != std::string::npos && off != std::string::npos &&
-                        said != std::string::npos)
-                << text;
-            for (const char* absent : point.notRun)
-                EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+            if (number != 0) {
+                const std::size_t ran = text.find(point.ran);
+                const std::size_t off = text.find(point.offLine, ran);
+                const std::size_t said =
+                    text.find("Unable to complete operation.\nStopped by " + std::string(name) +
+                                  "\nOK? <Auto OK>\nOperation failed\nResult = 100\n",
+                              off);
+                EXPECT_TRUE(ran != std::string::npos && off != std::string::npos &&
+                            said != std::string::npos)
+                    << text;
+                for (const char* absent : point.notRun)
+                    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+            }
             EXPECT_EQ(ChipPowered(state, point.processor), std::optional<bool>(false))
                 << "the target is left powered";
             EXPECT_EQ(ReadText(path), before);
