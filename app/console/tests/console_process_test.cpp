@@ -238,42 +238,50 @@ TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
 
 // A project replaced or edited while a station runs it: by sed -i (a new
 // file under the name, with nothing changed), by an edited copy moved over
-// it, by an editor writing it in place, or given a second name (a hard link,
-// which would keep the old number). The next station runs the file as it is
-// then (a file of two names it refuses); the running one's save is refused
-// and names the serial number it wrote, so no number goes to two chips whose
-// runs pass, and the edit stays.
+// it, by an editor writing it in place (also one that puts the modification
+// time back, as `touch -r` does), or given a second name (a hard link, which
+// would keep the old number). The next station runs the file as it is then
+// (a file of two names it refuses); the running one's save is refused and
+// names the serial number it wrote, so no number goes to two chips whose
+// runs pass, and the edit stays. A link the stations run by ("current"),
+// re-pointed to the next batch's file, leads the next station there; the
+// running one saves the file it locked.
 TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTwice) {
+    const char* replaced =
+        "it was replaced during the run (another program saved it, or a file was renamed over "
+        "it), so it was not saved";
+    const char* changed = "it was changed during the run by another program, so it was not saved";
     struct Row {
         const char* what;
         const char* command;  // run by the shell on the project "$0" and the edited copy "$1"
-        const char* refusal;  // what the first station's save says
+        const char* refusal;  // what the first station's save says; none: it passes
         bool secondWaits;     // the same file stays locked
         const char* kept;     // what the file holds afterwards
         int secondCode = 0;
         const char* next = "6001";  // the file's next number afterwards
+        bool byLink = false;        // the stations run a link to the file
     } rows[] = {
-        {"sed -i", "sed -i 's/strName=\"Unit\"/strName=\"Unit\"/' \"$0\"",
-         "it was replaced during the run (another program saved it, or a file was renamed over "
-         "it), so it was not saved",
-         false, "dwDelay=\"3000\""},
-        {"mv of an edited copy", "mv \"$1\" \"$0\"",
-         "it was replaced during the run (another program saved it, or a file was renamed over "
-         "it), so it was not saved",
-         false, "dwDelay=\"1400\""},
-        {"an edit written in place", "cat \"$1\" > \"$0\"",
-         "it was changed during the run by another program, so it was not saved", true,
-         "dwDelay=\"1400\""},
+        {"sed -i", "sed -i 's/strName=\"Unit\"/strName=\"Unit\"/' \"$0\"", replaced, false,
+         "dwDelay=\"3000\""},
+        {"mv of an edited copy", "mv \"$1\" \"$0\"", replaced, false, "dwDelay=\"1400\""},
+        {"an edit written in place", "cat \"$1\" > \"$0\"", changed, true, "dwDelay=\"1400\""},
+        {"an edit in place of the same size, its time put back",
+         "touch -r \"$0\" \"$1.time\" && cat \"$1\" > \"$0\" && touch -r \"$1.time\" \"$0\"",
+         changed, true, "dwDelay=\"1400\""},
         {"a second name by ln", "ln \"$0\" \"$0.h2\"",
          "it has 2 names (hard links) now, one made while the file was in use.", true,
          "dwDelay=\"3000\"", 3, "6000"},
+        {"the link re-pointed to the next batch", "ln -sfn \"$1\" \"$0\"", nullptr, false,
+         "dwDelay=\"1400\"", 0, "6001", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string path =
+        const std::string file =
             WriteSerialProject("6000", "line.kvnset", "<Delay dwDelay=\"3000\">held</Delay>\n");
+        const std::string path = row.byLink ? folder.File("current.kvnset") : file;
+        ASSERT_TRUE(!row.byLink || ::symlink(file.c_str(), path.c_str()) == 0);
         const std::string edited = folder.File("edited.kvnset");
-        std::string text = ReadText(path);
+        std::string text = ReadText(file);
         text.replace(text.find("dwDelay=\"3000\""), 14, "dwDelay=\"1400\"");
         WriteText(edited, text);
         // The first station's Delay leaves the second time to start, even on a
@@ -287,15 +295,21 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
         ConsoleProcess second(path, config.Path());
         const int firstCode = first.Finish();
         const int secondCode = second.Finish();
-        EXPECT_EQ(firstCode, 26) << first.Text();
+        EXPECT_EQ(firstCode, row.refusal != nullptr ? 26 : 0) << first.Text();
         EXPECT_EQ(secondCode, row.secondCode) << second.Text();
-        EXPECT_NE(first.Text().find("Unable to write " + path + ": " + row.refusal),
-                  std::string::npos)
-            << first.Text();
-        EXPECT_NE(first.Text().find("\nThis run issued Serialize Unit: 6000, which the file does "
-                                    "not record\n"),
-                  std::string::npos)
-            << first.Text();
+        if (row.refusal != nullptr) {
+            EXPECT_NE(first.Text().find("Unable to write " + path + ": " + row.refusal),
+                      std::string::npos)
+                << first.Text();
+            EXPECT_NE(first.Text().find("\nThis run issued Serialize Unit: 6000, which the file "
+                                        "does not record\n"),
+                      std::string::npos)
+                << first.Text();
+        } else {
+            // The first station's own file records its number.
+            EXPECT_EQ(Attribute(ReadText(file), "strNextValue"), "6001") << first.Text();
+            EXPECT_NE(ReadText(file).find("dwDelay=\"3000\""), std::string::npos);
+        }
         EXPECT_EQ(second.Text().find("Waiting for ") == 0, row.secondWaits) << second.Text();
         // Only the second run passed: it issued the number, and recorded the
         // next; a file of two names issues none.
@@ -305,8 +319,8 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
         const std::string saved = ReadText(path);
         EXPECT_EQ(Attribute(saved, "strNextValue"), row.next);
         EXPECT_NE(saved.find(row.kept), std::string::npos) << saved;
-        std::remove(edited.c_str());
-        std::remove((path + ".h2").c_str());
+        for (const std::string& made : {edited, file + ".h2", edited + ".time", path})
+            std::remove(made.c_str());
     }
 }
 
