@@ -705,6 +705,69 @@ TEST_F(ConsoleProcessTest, AKillInsideTheSaveLeavesTheProjectWholeAndNoPassedNum
     }
 }
 
+// A settings file that is no file, or too large for one: a FIFO (whose open
+// waits for a writer), a link to /dev/zero (which never ends). The console's
+// run and the window's start (/Silent: the settings read, then the end) say
+// what is wrong with it at once, go on with the defaults, and leave it as it
+// is.
+TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) {
+    struct Setting {
+        const char* what;
+        const char* wrong;  // after the file's path; starting with "it": alone
+        void (*make)(const std::string& ini);
+    } settings[] = {
+        {"a FIFO", " is a FIFO, not a file",
+         [](const std::string& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", " is a device, not a file",
+         [](const std::string& ini) { ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0); }},
+        {"a file of 2 MB", "it is larger than 1 MB, more than a settings file may be",
+         [](const std::string& ini) {
+             WriteText(ini, "[Options]\n");
+             ASSERT_EQ(::truncate(ini.c_str(), 2 << 20), 0);
+         }},
+    };
+    struct Program {
+        const char* what;
+        std::vector<std::string> wrapper;  // each within a time limit: exit 124 past it
+        std::vector<std::string> env;
+    } programs[] = {
+        {"console", {"/usr/bin/timeout", "20"}, {}},
+#ifdef KELVANE_WINDOW_PROGRAM
+        {"window",
+         {"/usr/bin/timeout", "20", "/bin/sh", "-c", "exec '" KELVANE_WINDOW_PROGRAM "' /Silent"},
+         {"QT_QPA_PLATFORM=offscreen",
+          "LSAN_OPTIONS=suppressions=" KELVANE_WINDOW_LSAN_SUPPRESSIONS}},
+#endif
+    };
+    const std::string path = WriteSerialProject("40");
+    for (const Setting& setting : settings) {
+        for (const Program& program : programs) {
+            SCOPED_TRACE(std::string(setting.what) + ", " + program.what);
+            TempFolder home;
+            ASSERT_EQ(::mkdir(home.File("Orvanti").c_str(), 0755), 0);
+            const std::string ini = home.File("Orvanti/Kelvane.ini");
+            setting.make(ini);
+            struct stat before {};
+            ASSERT_EQ(::lstat(ini.c_str(), &before), 0);
+            ConsoleProcess run(path, home.Path(), program.wrapper, program.env);
+            EXPECT_EQ(run.Finish(), 0) << run.Text();
+            const std::string wrong = setting.wrong;
+            EXPECT_NE(run.Text().find("Settings file " + ini + " cannot be read (" +
+                                      (wrong.starts_with("it") ? wrong : ini + wrong) +
+                                      "); it is left as it is and this run's settings are not "
+                                      "saved\n"),
+                      std::string::npos)
+                << run.Text();
+            struct stat after {};
+            ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file is left as it is";
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+    }
+    // The console's run went on with the defaults.
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "43");
+}
+
 // Stations of one account run at once, so their settings file is read and
 // replaced by several programs together, as a plain file and through a link.
 TEST_F(ConsoleProcessTest, StationsOfOneAccountKeepTheSettingsFileWhole) {
