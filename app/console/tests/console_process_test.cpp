@@ -324,6 +324,40 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
     }
 }
 
+// A project renamed over after the station locked it and before it read it:
+// the station is held (a tracer stops it at its first open of the file after
+// the lock's own) while the next batch's file is moved over the name. The run
+// locks the file it read and runs it, so its save is no refusal, and a run of
+// the new file by another station would wait for this one.
+TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAgain) {
+    const char* tracer = "/usr/bin/strace";
+    if (::access(tracer, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string path = WriteSerialProject("100");
+    const std::string next = WriteSerialProject("500", "next.kvnset");
+    const std::string trace = folder.File("trace.txt");
+    ConsoleProcess station(path, config.Path(),
+                           {tracer, "-qq", "-o", trace, "-P", path, "-e", "trace=openat", "-e",
+                            "inject=openat:signal=SIGSTOP:when=2"});
+    ASSERT_TRUE(station.Started());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadText(trace).find("--- stopped by SIGSTOP ---") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << ReadText(trace);
+        ::usleep(20000);
+    }
+    // The program is the tracer's one child.
+    const std::string tracee =
+        ReadText("/proc/" + std::to_string(station.Pid()) + "/task/" +
+                 std::to_string(station.Pid()) + "/children");
+    ASSERT_FALSE(tracee.empty());
+    ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
+    ASSERT_EQ(::kill(std::stoi(tracee), SIGCONT), 0);
+    EXPECT_EQ(station.Finish(), 0) << station.Text();
+    EXPECT_NE(station.Text().find("Serialize Unit: 500 to 0x0200 (libvossil.so::DWORD) OK\n"),
+              std::string::npos)
+        << station.Text();
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "501");
+}
+
 // SIGINT (Ctrl+C), SIGTERM (timeout), SIGHUP (a logout), SIGQUIT (Ctrl+\)
 // and a closed standard output ("| head -1") at three points of a pod run and
 // of an adapter run: the run stops after the library call in progress,
