@@ -324,38 +324,74 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
     }
 }
 
+// The one child of a process (a wrapper's program), or -1.
+pid_t ChildOf(pid_t parent) {
+    const std::string children = ReadText("/proc/" + std::to_string(parent) + "/task/" +
+                                          std::to_string(parent) + "/children");
+    return children.empty() ? -1 : std::stoi(children);
+}
+
 // A project renamed over after the station locked it and before it read it:
-// the station is held (a tracer stops it at its first open of the file after
-// the lock's own) while the next batch's file is moved over the name. The run
-// locks the file it read and runs it, so its save is no refusal, and a run of
-// the new file by another station would wait for this one.
+// the station is held by a tracer while another file is moved over the name.
+// The next batch's file, moved there once the read began (held at its first
+// open of the file after the lock's own), is locked and run, so its save is
+// no refusal and a run of that file by another station would wait for this
+// one. A FIFO, moved there before the read (held where the open goes to the
+// project's folder), is refused at once, as every input file that is no file.
 TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAgain) {
     const char* tracer = "/usr/bin/strace";
     if (::access(tracer, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-    const std::string path = WriteSerialProject("100");
-    const std::string next = WriteSerialProject("500", "next.kvnset");
-    const std::string trace = folder.File("trace.txt");
-    ConsoleProcess station(path, config.Path(),
-                           {tracer, "-qq", "-o", trace, "-P", path, "-e", "trace=openat", "-e",
-                            "inject=openat:signal=SIGSTOP:when=2"});
-    ASSERT_TRUE(station.Started());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadText(trace).find("--- stopped by SIGSTOP ---") == std::string::npos) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << ReadText(trace);
-        ::usleep(20000);
+    const std::string path = folder.File("line.kvnset");
+    struct Row {
+        const char* what;
+        std::vector<std::string> holdAt;  // the tracer's filter: which call stops the station
+        void (*moveOver)(const std::string& path, const std::string& next);
+        int code;
+        std::string said;
+        const char* next;  // the file's next serial number afterwards; none: no file
+    } rows[] = {
+        {"the next batch's file, during the read",
+         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=2"},
+         [](const std::string& project, const std::string& next) {
+             ASSERT_EQ(::rename(next.c_str(), project.c_str()), 0);
+         },
+         0, "Serialize Unit: 500 to 0x0200 (libvossil.so::DWORD) OK\n", "501"},
+        {"a FIFO, before the read",
+         {"-P", folder.Path() + "/", "-e", "trace=chdir", "-e", "inject=chdir:signal=SIGSTOP:when=1"},
+         [](const std::string& project, const std::string& next) {
+             ASSERT_EQ(::mkfifo((next + ".fifo").c_str(), 0644), 0);
+             ASSERT_EQ(::rename((next + ".fifo").c_str(), project.c_str()), 0);
+         },
+         3, "Unable to open project " + path + "\n" + path + " is a FIFO, not a file\n", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::remove(path.c_str());
+        WriteSerialProject("100");
+        const std::string next = WriteSerialProject("500", "next.kvnset");
+        const std::string trace = folder.File("trace.txt");
+        std::vector<std::string> wrapper = {"/usr/bin/timeout", "20", tracer, "-qq", "-o", trace};
+        wrapper.insert(wrapper.end(), row.holdAt.begin(), row.holdAt.end());
+        // Settings of its own: no working folder from an earlier run.
+        TempFolder home;
+        ConsoleProcess station(path, home.Path(), wrapper);
+        ASSERT_TRUE(station.Started());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadText(trace).find("--- stopped by SIGSTOP ---") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << ReadText(trace);
+            ::usleep(20000);
+        }
+        const pid_t program = ChildOf(ChildOf(station.Pid()));
+        ASSERT_GT(program, 0);
+        row.moveOver(path, next);
+        ASSERT_EQ(::kill(program, SIGCONT), 0);
+        EXPECT_EQ(station.Finish(), row.code) << station.Text();
+        EXPECT_NE(station.Text().find(row.said), std::string::npos) << station.Text();
+        if (row.next != nullptr) {
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.next);
+        }
+        std::remove(trace.c_str());
     }
-    // The program is the tracer's one child.
-    const std::string tracee =
-        ReadText("/proc/" + std::to_string(station.Pid()) + "/task/" +
-                 std::to_string(station.Pid()) + "/children");
-    ASSERT_FALSE(tracee.empty());
-    ASSERT_EQ(::rename(next.c_str(), path.c_str()), 0);
-    ASSERT_EQ(::kill(std::stoi(tracee), SIGCONT), 0);
-    EXPECT_EQ(station.Finish(), 0) << station.Text();
-    EXPECT_NE(station.Text().find("Serialize Unit: 500 to 0x0200 (libvossil.so::DWORD) OK\n"),
-              std::string::npos)
-        << station.Text();
-    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "501");
 }
 
 // SIGINT (Ctrl+C), SIGTERM (timeout), SIGHUP (a logout), SIGQUIT (Ctrl+\)
