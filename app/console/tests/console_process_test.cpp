@@ -473,11 +473,12 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
          {"......", "Writing file"}},
     };
     // 0: the output is closed; what the program says after it is not seen.
-    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"},
-                                                   {SIGTERM, "SIGTERM"},
-                                                   {SIGHUP, "SIGHUP"},
-                                                   {SIGQUIT, "SIGQUIT"},
-                                                   {0, "a closed standard output"}};
+    // -1: the same, the program started with SIGPIPE ignored (its writes fail).
+    const std::pair<int, const char*> signals[] = {
+        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},
+        {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+        {0, "a closed standard output"},
+        {-1, "a closed standard output, SIGPIPE ignored"}};
     for (const Point& point : points) {
         for (const auto& [number, name] : signals) {
             SCOPED_TRACE(std::string(point.what) + ", " + name);
@@ -492,18 +493,20 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
                                 "\" dwVCC=\"3000\">\n<CommandList>\n" + point.commands +
                                 "</CommandList>\n</ProjectKelvane>\n");
             const std::string before = ReadText(path);
+            std::vector<std::string> wrapper;
+            if (number < 0) wrapper = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$1\""};
             ConsoleProcess station(
-                path, config.Path(), {},
+                path, config.Path(), wrapper,
                 {std::string("KELVANE_USB=sim:") + point.devices + ",state=" + state});
             ASSERT_TRUE(station.ReadUntil(point.killAt)) << station.Text();
-            if (number == 0) {
+            if (number <= 0) {
                 station.CloseOutput();
             } else {
                 ASSERT_EQ(::kill(station.Pid(), number), 0);
             }
             EXPECT_EQ(station.Finish(), 100) << station.Text();
             const std::string& text = station.Text();
-            if (number != 0) {
+            if (number > 0) {
                 const std::size_t ran = text.find(point.ran);
                 const std::size_t off = text.find(point.offLine, ran);
                 const std::size_t said =
