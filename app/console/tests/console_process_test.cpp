@@ -372,9 +372,13 @@ TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAg
         const std::string trace = folder.File("trace.txt");
         std::vector<std::string> wrapper = {"/usr/bin/timeout", "20", tracer, "-qq", "-o", trace};
         wrapper.insert(wrapper.end(), row.holdAt.begin(), row.holdAt.end());
-        // Settings of its own: no working folder from an earlier run.
+        // Settings of its own: no working folder from an earlier run. The
+        // leak check of a sanitized build cannot run under a tracer.
         TempFolder home;
-        ConsoleProcess station(path, home.Path(), wrapper);
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        ConsoleProcess station(path, home.Path(), wrapper,
+                               {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                                ":detect_leaks=0"});
         ASSERT_TRUE(station.Started());
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ReadText(trace).find("--- stopped by SIGSTOP ---") == std::string::npos) {
