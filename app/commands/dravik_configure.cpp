@@ -27,14 +27,8 @@ bool IsBlank(const char* text) {
 bool ConvertValue(const std::string& text, std::uint32_t& value) {
     errno = 0;
     char* end = nullptr;
-    if (text.size() >= 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const char* digits = text.c_str() + 2;
-        if (!std::isxdigit(static_cast<unsigned char>(*digits))) return false;
-        unsigned long long number = std::strtoull(digits, &end, 16);
-        if (errno != 0 || number > 0xFFFFFFFFull || !IsBlank(end)) return false;
-        value = static_cast<std::uint32_t>(number);
-        return true;
-    }
+    if (text.size() >= 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return ParseHexOrDecimal(text, &value, nullptr);
     const char* start = text.c_str();
     while (std::isspace(static_cast<unsigned char>(*start)))
         ++start;

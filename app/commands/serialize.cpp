@@ -138,10 +138,13 @@ std::string CCommandSerialize::LoggedValue() {
     const std::size_t first = strNextValue.find_first_not_of(" \t\r\n\v\f");
     if (first == std::string::npos) return strNextValue;
     const std::size_t last = strNextValue.find_last_not_of(" \t\r\n\v\f");
-    const std::size_t start = first + (strNextValue[first] == '+' ? 1 : 0);
+    const bool minus = strNextValue[first] == '-';
+    const std::size_t start = first + (strNextValue[first] == '+' || minus ? 1 : 0);
     if (start > last) return strNextValue;
     const std::string digits = strNextValue.substr(start, last - start + 1);
     if (digits.find_first_not_of("0123456789") != std::string::npos) return strNextValue;
+    // Below 0 the serializer takes no number; "-0" it writes as 0.
+    if (minus) return digits.find_first_not_of('0') == std::string::npos ? "0" : strNextValue;
     const std::size_t significant = std::min(digits.find_first_not_of('0'), digits.size());
     if (digits.size() - significant > 10) return strNextValue;
     const unsigned long long number = std::stoull(digits);

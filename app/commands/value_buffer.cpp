@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "kelvane/core/execute_params.h"
 #include "kelvane/core/map_parameter_xml.h"
@@ -265,8 +266,10 @@ int CValueBuffer::ParseText(std::int32_t element, std::uint32_t count, const std
             }
             const std::uint32_t size = GetValueSize();
             if (size < 4 && (value >> (8 * size)) != 0) {
-                error = "Unable to parse '" + Quoted(token) + "' for value: it does not fit in a " +
-                        TypeDescription(type_) + " value " + ElementPlace(element);
+                const std::string type = TypeDescription(type_);
+                const bool vowel = std::string_view("AEIOU").find(type.front()) != std::string::npos;
+                error = "Unable to parse '" + Quoted(token) + "' for value: it does not fit in " +
+                        (vowel ? "an " : "a ") + type + " value " + ElementPlace(element);
                 return 0;
             }
             if (!PutValue(stored, value, error)) return 0;

@@ -12,6 +12,7 @@ FileStamp StampOf(const struct stat& info) {
     stamp.inode = info.st_ino;
     stamp.size = info.st_size;
     stamp.modifiedNs = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
     stamp.names = info.st_nlink;
     return stamp;
 }

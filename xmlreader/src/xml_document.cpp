@@ -273,8 +273,8 @@ int CXML_Document::Validate(intptr_t /*callerValue*/) {
             if (declaration->GetDefaultKind() == CXML_AttributeDeclaration::kDefaultRequired) {
                 const std::string missing =
                     "missing required attribute value " + declaration->GetName();
-                return Fail(kv::text::Format("Element %s %s", std::string(name).c_str(),
-                                             missing.c_str()));
+                return Fail(kv::text::Format("Element %s %s on line %d", std::string(name).c_str(),
+                                             missing.c_str(), elements.GetLineNumber(element)));
             }
             elements.AddDefaulted(element, *declaration);
         }

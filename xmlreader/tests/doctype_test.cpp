@@ -80,7 +80,7 @@ TEST_F(Doctype, EveryDeclarationFormIsRead) {
 TEST_F(Doctype, MissingRequiredAttributeFailsValidation) {
     const std::string dtd = "<!DOCTYPE r [ <!ATTLIST r > <!ATTLIST c x CDATA #REQUIRED > ]>\n";
     EXPECT_EQ(OpenText(dtd + "<r>\n<c x=\"1\"/>\n<c/>\n</r>\n"), 0);
-    EXPECT_EQ(LastError(), "Element c missing required attribute value x");
+    EXPECT_EQ(LastError(), "Element c missing required attribute value x on line 4");
     EXPECT_EQ(IsOpen_Caprel(), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(Doctype, DeclaredDefaultFollowsTheParsedAttributes) {
 TEST_F(Doctype, NamesAreCaseSensitive) {
     EXPECT_EQ(OpenText("<!DOCTYPE r [ <!ATTLIST R a CDATA #REQUIRED > ]>\n<r/>\n"), 1);
     EXPECT_EQ(OpenText("<!DOCTYPE r [ <!ATTLIST r a CDATA #REQUIRED > ]>\n<r A=\"1\"/>\n"), 0);
-    EXPECT_EQ(LastError(), "Element r missing required attribute value a");
+    EXPECT_EQ(LastError(), "Element r missing required attribute value a on line 2");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A realistic project file, written as the program saves it, read back element by element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "caprel/caprel.h"
 #include "project_file.h"
 #include "test_files.h"
@@ -111,7 +113,9 @@ TEST(ProjectFileValidation, CommandWithoutARequiredParameterIsRefused) {
                              caprel_test::ProjectRootStart("Broken") +
                              "<Dravik_Open \n></Dravik_Open >\n" + caprel_test::ProjectRootEnd();
     EXPECT_EQ(OpenText(text), 0);
-    EXPECT_EQ(LastError(), "Element Dravik_Open missing required attribute value dwVCC");
+    const auto line = std::count(text.begin(), text.begin() + text.find("<Dravik_Open"), '\n') + 1;
+    EXPECT_EQ(LastError(), "Element Dravik_Open missing required attribute value dwVCC on line " +
+                               std::to_string(line));
 }
 
 TEST(ProjectFileValidation, EmptyCommandListOpens) {

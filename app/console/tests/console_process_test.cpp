@@ -99,6 +99,11 @@ class ConsoleProcess {
         ::kill(pid_, SIGKILL);
         Wait();
     }
+    // Closes the reading end, as "| head -1" does once it has its line.
+    void CloseOutput() {
+        ::close(out_);
+        out_ = -1;
+    }
     const std::string& Text() const { return text_; }
 
   private:
@@ -233,42 +238,50 @@ TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
 
 // A project replaced or edited while a station runs it: by sed -i (a new
 // file under the name, with nothing changed), by an edited copy moved over
-// it, by an editor writing it in place, or given a second name (a hard link,
-// which would keep the old number). The next station runs the file as it is
-// then (a file of two names it refuses); the running one's save is refused
-// and names the serial number it wrote, so no number goes to two chips whose
-// runs pass, and the edit stays.
+// it, by an editor writing it in place (also one that puts the modification
+// time back, as `touch -r` does), or given a second name (a hard link, which
+// would keep the old number). The next station runs the file as it is then
+// (a file of two names it refuses); the running one's save is refused and
+// names the serial number it wrote, so no number goes to two chips whose
+// runs pass, and the edit stays. A link the stations run by ("current"),
+// re-pointed to the next batch's file, leads the next station there; the
+// running one saves the file it locked.
 TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTwice) {
+    const char* replaced =
+        "it was replaced during the run (another program saved it, or a file was renamed over "
+        "it), so it was not saved";
+    const char* changed = "it was changed during the run by another program, so it was not saved";
     struct Row {
         const char* what;
         const char* command;  // run by the shell on the project "$0" and the edited copy "$1"
-        const char* refusal;  // what the first station's save says
+        const char* refusal;  // what the first station's save says; none: it passes
         bool secondWaits;     // the same file stays locked
         const char* kept;     // what the file holds afterwards
         int secondCode = 0;
         const char* next = "6001";  // the file's next number afterwards
+        bool byLink = false;        // the stations run a link to the file
     } rows[] = {
-        {"sed -i", "sed -i 's/strName=\"Unit\"/strName=\"Unit\"/' \"$0\"",
-         "it was replaced during the run (another program saved it, or a file was renamed over "
-         "it), so it was not saved",
-         false, "dwDelay=\"3000\""},
-        {"mv of an edited copy", "mv \"$1\" \"$0\"",
-         "it was replaced during the run (another program saved it, or a file was renamed over "
-         "it), so it was not saved",
-         false, "dwDelay=\"1400\""},
-        {"an edit written in place", "cat \"$1\" > \"$0\"",
-         "it was changed during the run by another program, so it was not saved", true,
-         "dwDelay=\"1400\""},
+        {"sed -i", "sed -i 's/strName=\"Unit\"/strName=\"Unit\"/' \"$0\"", replaced, false,
+         "dwDelay=\"3000\""},
+        {"mv of an edited copy", "mv \"$1\" \"$0\"", replaced, false, "dwDelay=\"1400\""},
+        {"an edit written in place", "cat \"$1\" > \"$0\"", changed, true, "dwDelay=\"1400\""},
+        {"an edit in place of the same size, its time put back",
+         "touch -r \"$0\" \"$1.time\" && cat \"$1\" > \"$0\" && touch -r \"$1.time\" \"$0\"",
+         changed, true, "dwDelay=\"1400\""},
         {"a second name by ln", "ln \"$0\" \"$0.h2\"",
          "it has 2 names (hard links) now, one made while the file was in use.", true,
          "dwDelay=\"3000\"", 3, "6000"},
+        {"the link re-pointed to the next batch", "ln -sfn \"$1\" \"$0\"", nullptr, false,
+         "dwDelay=\"1400\"", 0, "6001", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string path =
+        const std::string file =
             WriteSerialProject("6000", "line.kvnset", "<Delay dwDelay=\"3000\">held</Delay>\n");
+        const std::string path = row.byLink ? folder.File("current.kvnset") : file;
+        ASSERT_TRUE(!row.byLink || ::symlink(file.c_str(), path.c_str()) == 0);
         const std::string edited = folder.File("edited.kvnset");
-        std::string text = ReadText(path);
+        std::string text = ReadText(file);
         text.replace(text.find("dwDelay=\"3000\""), 14, "dwDelay=\"1400\"");
         WriteText(edited, text);
         // The first station's Delay leaves the second time to start, even on a
@@ -282,15 +295,21 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
         ConsoleProcess second(path, config.Path());
         const int firstCode = first.Finish();
         const int secondCode = second.Finish();
-        EXPECT_EQ(firstCode, 26) << first.Text();
+        EXPECT_EQ(firstCode, row.refusal != nullptr ? 26 : 0) << first.Text();
         EXPECT_EQ(secondCode, row.secondCode) << second.Text();
-        EXPECT_NE(first.Text().find("Unable to write " + path + ": " + row.refusal),
-                  std::string::npos)
-            << first.Text();
-        EXPECT_NE(first.Text().find("\nThis run issued Serialize Unit: 6000, which the file does "
-                                    "not record\n"),
-                  std::string::npos)
-            << first.Text();
+        if (row.refusal != nullptr) {
+            EXPECT_NE(first.Text().find("Unable to write " + path + ": " + row.refusal),
+                      std::string::npos)
+                << first.Text();
+            EXPECT_NE(first.Text().find("\nThis run issued Serialize Unit: 6000, which the file "
+                                        "does not record\n"),
+                      std::string::npos)
+                << first.Text();
+        } else {
+            // The first station's own file records its number.
+            EXPECT_EQ(Attribute(ReadText(file), "strNextValue"), "6001") << first.Text();
+            EXPECT_NE(ReadText(file).find("dwDelay=\"3000\""), std::string::npos);
+        }
         EXPECT_EQ(second.Text().find("Waiting for ") == 0, row.secondWaits) << second.Text();
         // Only the second run passed: it issued the number, and recorded the
         // next; a file of two names issues none.
@@ -300,15 +319,90 @@ TEST_F(ConsoleProcessTest, AFileReplacedOrEditedDuringARunNeverPassesOneNumberTw
         const std::string saved = ReadText(path);
         EXPECT_EQ(Attribute(saved, "strNextValue"), row.next);
         EXPECT_NE(saved.find(row.kept), std::string::npos) << saved;
-        std::remove(edited.c_str());
-        std::remove((path + ".h2").c_str());
+        for (const std::string& made : {edited, file + ".h2", edited + ".time", path})
+            std::remove(made.c_str());
     }
 }
 
-// SIGINT (Ctrl+C), SIGTERM (timeout) and SIGHUP (a logout) at three points
-// of a pod run and of an adapter run: the run stops after the library call
-// in progress, switches the target off, says by which signal, saves nothing
-// and ends with 100.
+// The one child of a process (a wrapper's program), or -1.
+pid_t ChildOf(pid_t parent) {
+    const std::string children = ReadText("/proc/" + std::to_string(parent) + "/task/" +
+                                          std::to_string(parent) + "/children");
+    return children.empty() ? -1 : std::stoi(children);
+}
+
+// A project renamed over after the station locked it and before it read it:
+// the station is held by a tracer while another file is moved over the name.
+// The next batch's file, moved there once the read began (held at its first
+// open of the file after the lock's own), is locked and run, so its save is
+// no refusal and a run of that file by another station would wait for this
+// one. A FIFO, moved there before the read (held where the open goes to the
+// project's folder), is refused at once, as every input file that is no file.
+TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAgain) {
+    const char* tracer = "/usr/bin/strace";
+    if (::access(tracer, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string path = folder.File("line.kvnset");
+    struct Row {
+        const char* what;
+        std::vector<std::string> holdAt;  // the tracer's filter: which call stops the station
+        void (*moveOver)(const std::string& path, const std::string& next);
+        int code;
+        std::string said;
+        const char* next;  // the file's next serial number afterwards; none: no file
+    } rows[] = {
+        {"the next batch's file, during the read",
+         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=2"},
+         [](const std::string& project, const std::string& next) {
+             ASSERT_EQ(::rename(next.c_str(), project.c_str()), 0);
+         },
+         0, "Serialize Unit: 500 to 0x0200 (libvossil.so::DWORD) OK\n", "501"},
+        {"a FIFO, before the read",
+         {"-P", folder.Path() + "/", "-e", "trace=chdir", "-e", "inject=chdir:signal=SIGSTOP:when=1"},
+         [](const std::string& project, const std::string& next) {
+             ASSERT_EQ(::mkfifo((next + ".fifo").c_str(), 0644), 0);
+             ASSERT_EQ(::rename((next + ".fifo").c_str(), project.c_str()), 0);
+         },
+         3, "Unable to open project " + path + "\n" + path + " is a FIFO, not a file\n", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::remove(path.c_str());
+        WriteSerialProject("100");
+        const std::string next = WriteSerialProject("500", "next.kvnset");
+        const std::string trace = folder.File("trace.txt");
+        std::vector<std::string> wrapper = {"/usr/bin/timeout", "20", tracer, "-qq", "-o", trace};
+        wrapper.insert(wrapper.end(), row.holdAt.begin(), row.holdAt.end());
+        // Settings of its own: no working folder from an earlier run. The
+        // leak check of a sanitized build cannot run under a tracer.
+        TempFolder home;
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        ConsoleProcess station(path, home.Path(), wrapper,
+                               {"ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") +
+                                ":detect_leaks=0"});
+        ASSERT_TRUE(station.Started());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ReadText(trace).find("--- stopped by SIGSTOP ---") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << ReadText(trace);
+            ::usleep(20000);
+        }
+        const pid_t program = ChildOf(ChildOf(station.Pid()));
+        ASSERT_GT(program, 0);
+        row.moveOver(path, next);
+        ASSERT_EQ(::kill(program, SIGCONT), 0);
+        EXPECT_EQ(station.Finish(), row.code) << station.Text();
+        EXPECT_NE(station.Text().find(row.said), std::string::npos) << station.Text();
+        if (row.next != nullptr) {
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.next);
+        }
+        std::remove(trace.c_str());
+    }
+}
+
+// SIGINT (Ctrl+C), SIGTERM (timeout), SIGHUP (a logout), SIGQUIT (Ctrl+\)
+// and a closed standard output ("| head -1") at three points of a pod run and
+// of an adapter run: the run stops after the library call in progress,
+// switches the target off, says by which signal, saves nothing and ends with
+// 100.
 TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
     std::string image = "@8000\n";
     for (int i = 0; i < 8192; ++i)
@@ -382,8 +476,13 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
          "Reading at 0x", "length 0x00002000\n", "Power Off (BSL): OK\n",
          {"......", "Writing file"}},
     };
+    // 0: the output is closed; what the program says after it is not seen.
+    // -1: the same, the program started with SIGPIPE ignored (its writes fail).
     const std::pair<int, const char*> signals[] = {
-        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},
+        {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+        {0, "a closed standard output"},
+        {-1, "a closed standard output, SIGPIPE ignored"}};
     for (const Point& point : points) {
         for (const auto& [number, name] : signals) {
             SCOPED_TRACE(std::string(point.what) + ", " + name);
@@ -398,24 +497,32 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
                                 "\" dwVCC=\"3000\">\n<CommandList>\n" + point.commands +
                                 "</CommandList>\n</ProjectKelvane>\n");
             const std::string before = ReadText(path);
+            std::vector<std::string> wrapper;
+            if (number < 0) wrapper = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$1\""};
             ConsoleProcess station(
-                path, config.Path(), {},
+                path, config.Path(), wrapper,
                 {std::string("KELVANE_USB=sim:") + point.devices + ",state=" + state});
             ASSERT_TRUE(station.ReadUntil(point.killAt)) << station.Text();
-            ASSERT_EQ(::kill(station.Pid(), number), 0);
+            if (number <= 0) {
+                station.CloseOutput();
+            } else {
+                ASSERT_EQ(::kill(station.Pid(), number), 0);
+            }
             EXPECT_EQ(station.Finish(), 100) << station.Text();
             const std::string& text = station.Text();
-            const std::size_t ran = text.find(point.ran);
-            const std::size_t off = text.find(point.offLine, ran);
-            const std::size_t said =
-                text.find("Unable to complete operation.\nStopped by " + std::string(name) +
-                              "\nOK? <Auto OK>\nOperation failed\nResult = 100\n",
-                          off);
-            EXPECT_TRUE(ran != std::string::npos && off != std::string::npos &&
-                        said != std::string::npos)
-                << text;
-            for (const char* absent : point.notRun)
-                EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+            if (number > 0) {
+                const std::size_t ran = text.find(point.ran);
+                const std::size_t off = text.find(point.offLine, ran);
+                const std::size_t said =
+                    text.find("Unable to complete operation.\nStopped by " + std::string(name) +
+                                  "\nOK? <Auto OK>\nOperation failed\nResult = 100\n",
+                              off);
+                EXPECT_TRUE(ran != std::string::npos && off != std::string::npos &&
+                            said != std::string::npos)
+                    << text;
+                for (const char* absent : point.notRun)
+                    EXPECT_EQ(text.find(absent), std::string::npos) << absent << "\n" << text;
+            }
             EXPECT_EQ(ChipPowered(state, point.processor), std::optional<bool>(false))
                 << "the target is left powered";
             EXPECT_EQ(ReadText(path), before);
@@ -673,6 +780,69 @@ TEST_F(ConsoleProcessTest, AKillInsideTheSaveLeavesTheProjectWholeAndNoPassedNum
         }
         EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), std::to_string(next + 2));
     }
+}
+
+// A settings file that is no file, or too large for one: a FIFO (whose open
+// waits for a writer), a link to /dev/zero (which never ends). The console's
+// run and the window's start (/Silent: the settings read, then the end) say
+// what is wrong with it at once, go on with the defaults, and leave it as it
+// is.
+TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) {
+    struct Setting {
+        const char* what;
+        const char* wrong;  // after the file's path; starting with "it": alone
+        void (*make)(const std::string& ini);
+    } settings[] = {
+        {"a FIFO", " is a FIFO, not a file",
+         [](const std::string& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", " is a device, not a file",
+         [](const std::string& ini) { ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0); }},
+        {"a file of 2 MB", "it is larger than 1 MB, more than a settings file may be",
+         [](const std::string& ini) {
+             WriteText(ini, "[Options]\n");
+             ASSERT_EQ(::truncate(ini.c_str(), 2 << 20), 0);
+         }},
+    };
+    struct Program {
+        const char* what;
+        std::vector<std::string> wrapper;  // each within a time limit: exit 124 past it
+        std::vector<std::string> env;
+    } programs[] = {
+        {"console", {"/usr/bin/timeout", "20"}, {}},
+#ifdef KELVANE_WINDOW_PROGRAM
+        {"window",
+         {"/usr/bin/timeout", "20", "/bin/sh", "-c", "exec '" KELVANE_WINDOW_PROGRAM "' /Silent"},
+         {"QT_QPA_PLATFORM=offscreen",
+          "LSAN_OPTIONS=suppressions=" KELVANE_WINDOW_LSAN_SUPPRESSIONS}},
+#endif
+    };
+    const std::string path = WriteSerialProject("40");
+    for (const Setting& setting : settings) {
+        for (const Program& program : programs) {
+            SCOPED_TRACE(std::string(setting.what) + ", " + program.what);
+            TempFolder home;
+            ASSERT_EQ(::mkdir(home.File("Orvanti").c_str(), 0755), 0);
+            const std::string ini = home.File("Orvanti/Kelvane.ini");
+            setting.make(ini);
+            struct stat before {};
+            ASSERT_EQ(::lstat(ini.c_str(), &before), 0);
+            ConsoleProcess run(path, home.Path(), program.wrapper, program.env);
+            EXPECT_EQ(run.Finish(), 0) << run.Text();
+            const std::string wrong = setting.wrong;
+            EXPECT_NE(run.Text().find("Settings file " + ini + " cannot be read (" +
+                                      (wrong.starts_with("it") ? wrong : ini + wrong) +
+                                      "); it is left as it is and this run's settings are not "
+                                      "saved\n"),
+                      std::string::npos)
+                << run.Text();
+            struct stat after {};
+            ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file is left as it is";
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+    }
+    // The console's run went on with the defaults.
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "43");
 }
 
 // Stations of one account run at once, so their settings file is read and

@@ -117,6 +117,9 @@ TEST_F(ProjectValues, MemoryValuesThatDoNotFitTheirTypeStopTheProjectFromOpening
         {"WORD", "0x0001 0x12345",
          "Unable to parse '0x12345' for value: it does not fit in a "
          "WORD value (element Dravik_WriteMemory on line 6)"},
+        {"ASCII", "0x41 0x141",
+         "Unable to parse '0x141' for value: it does not fit in an ASCII value (element "
+         "Dravik_WriteMemory on line 6)"},
         {"BYTE", "0x01 0x12zz",
          "Unable to parse '0x12zz' for value (element Dravik_WriteMemory on line 6)"},
         {"DWORD", "0x1 0x123456789",
@@ -173,6 +176,7 @@ TEST_F(ProjectValues, SerialNumbersFromTwoToTheThirtyFirstAreLoggedAndSavedUnsig
         {"  7", "7", "8", 0x0000, 0x0007},
         {"+8 ", "8", "9", 0x0000, 0x0008},
         {"0009", "9", "10", 0x0000, 0x0009},
+        {"-0", "0", "1", 0x0000, 0x0000},
     };
     for (const Case& c : cases) {
         const std::string path =

@@ -77,6 +77,29 @@ TEST_F(ValueRefusal, BadNumbersStopTheProjectAtLoad) {
          "dwLength=\"0x00000002\"></Dravik_Erase>\n",
          "Unable to convert dwSegment value 0x-1 to DWORD (element Dravik_Erase on line 4); "
          "expected a hexadecimal number starting with 0x"},
+        {"a hexadecimal segment with 0x twice", "3000",
+         "<Dravik_Erase dwEraseType=\"ERASE_SEGMENT\" dwSegment=\"0x0xF000\" "
+         "dwLength=\"0x00000002\"></Dravik_Erase>\n",
+         "Unable to convert dwSegment value 0x0xF000 to DWORD (element Dravik_Erase on line 4); "
+         "expected a hexadecimal number starting with 0x"},
+        {"a hexadecimal segment with a blank after 0x", "3000",
+         "<Dravik_Erase dwEraseType=\"ERASE_SEGMENT\" dwSegment=\"0x F000\" "
+         "dwLength=\"0x00000002\"></Dravik_Erase>\n",
+         "Unable to convert dwSegment value 0x F000 to DWORD (element Dravik_Erase on line 4); "
+         "expected a hexadecimal number starting with 0x"},
+        {"a configuration value with 0x twice", "3000",
+         "<Dravik_Configure nMode=\"FLASH_SWOP\" nValue=\"0x0x01\"></Dravik_Configure>\n",
+         "Unable to convert nValue value 0x0x01 to DWORD (element Dravik_Configure on line 4); "
+         "expected a decimal number, or a hexadecimal number of at least two digits after 0x "
+         "(0x01, not 0x1)"},
+        {"a delay without its time, the file declaring it required", "",
+         "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<!DOCTYPE ProjectKelvane\n[\n"
+         "\t<!ATTLIST ProjectKelvane\n\t>\n\t<!ATTLIST CommandList\n\t>\n"
+         "\t<!ATTLIST Delay\n\t\tdwDelay CDATA #REQUIRED\n\t>\n]>\n"
+         "<ProjectKelvane nFileVersion=\"2\" nFileSubVersion=\"0\" strName=\"V\" "
+         "strTargetProcessor=\"MSP430F149\" dwVCC=\"3000\">\n<CommandList>\n"
+         "<Delay>wait</Delay>\n</CommandList>\n</ProjectKelvane>\n",
+         "Element Delay missing required attribute value dwDelay on line 14", true},
         {"an attribute given twice", "3000", twice + "\n",
          "Error parsing line 4\n" + twice +
              "\nAttribute 'dwSegment' appears twice in element 'Dravik_Erase'"},
@@ -116,7 +139,7 @@ TEST_F(ValueRefusal, BadNumbersStopTheProjectAtLoad) {
     };
     for (const Case& c : cases) {
         std::string text = c.whole ? c.command : Project(c.vcc, c.command);
-        if (c.whole && c.command.find("nFileVersion") != std::string::npos) {
+        if (c.whole && c.command.starts_with("nFileVersion")) {
             text = Project("3000", "");
             text.replace(text.find("nFileVersion=\"2\""), 16, c.command);
         }
@@ -288,6 +311,10 @@ TEST_F(ValueRefusal, PlugInValuesTheAlgorithmRefusesStopTheRunBeforeTheChip) {
          "Overlay parse failed\nValue '123456789' out of range for WORD algorithm"},
         {"a serial number with letters", serial, "strNextValue=\"41xyz\"",
          "Serializer parse failed\nValue '41xyz' is not a decimal number for WORD algorithm"},
+        {"a serial number of 2000 digits and a letter", serial,
+         "strNextValue=\"" + std::string(2000, '4') + "x\"",
+         "Serializer parse failed\nValue '" + std::string(256, '4') +
+             "...' is not a decimal number for WORD algorithm"},
         {"a negative serial number of a double word", dword, "strAlgorithm=\"DWORD\"" + next1,
          "Serializer parse failed\nValue '-1' out of range for DWORD algorithm"},
         {"a count at the bottom of an int", count, "nCount=\"-2147483648\"\n\tbCountUp=\"FALSE\"",

@@ -2,6 +2,9 @@
 // the user agrees, saved in the current format and run on the simulated pod.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -178,6 +181,108 @@ TEST_F(Version1Program, EveryOldElementConvertsToCommandsThatSaveAndRun) {
     ASSERT_EQ(Run(Path("meter_Field_update.kvnset")), 0) << out;
     EXPECT_EQ(Word(chip, 0x1040), 7u);
     EXPECT_EQ(Word(chip, 0xF000), 0x3FFFu);
+}
+
+// The same version-1 file converted a second time, after a station ran one
+// of the further operations' files (its serial number advanced): that file
+// is replaced only when the user says so. The default answer keeps it and
+// converts nothing; a station running it meanwhile (a console process) holds
+// it, so a Yes waits for it (the test's clock passes the limit at once: the
+// conversion gives up) and writes nothing either; its run passes and saves.
+TEST_F(Version1Program, AConversionOverwritesNoProjectFileTheUserKeeps) {
+    struct Row {
+        const char* what;
+        int answer;        // to the question about the existing file
+        bool stationRuns;  // a console process runs the file meanwhile
+        const char* said;  // why the open failed; none: converted
+        const char* next;  // the further file's next serial number afterwards
+    } rows[] = {
+        {"the default answer", 0, false, "exists and is kept", "8"},
+        {"answered No while a station runs it", kIdNo, true, "exists and is kept", "9"},
+        {"answered Yes while a station runs it", kIdYes, true,
+         "cannot be replaced\nGave up after waiting 300 s", "9"},
+        {"answered Yes", kIdYes, false, nullptr, "7"},
+    };
+    Write("app.txt", kTiTxtImage);
+    Write("app.hex", kIntelImage);
+    const std::string field = Path("meter_Field_update.kvnset");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* further : {"Field_update", "Segment", "Lock"})
+            std::remove(Path("meter_" + std::string(further) + ".kvnset").c_str());
+        const std::string path = Write("meter.kvnset", kLegacy);
+        std::vector<std::string> asked;  // the questions about existing files
+        // Opens the file as the window does, the user answering Yes to the
+        // conversion and `answer` (0: the default) about existing files.
+        auto open = [&](int answer, std::string& error) {
+            const MessageBoxHandler before = setMessageBoxHandler(
+                [&](const std::string& text, const std::string&, unsigned type) {
+                    if (text.find("exists already") == std::string::npos)
+                        return defaultAnswer(type);
+                    asked.push_back(text);
+                    return answer != 0 ? answer : defaultAnswer(type);
+                });
+            CPrgProject* project = OpenProject(path, error);
+            setMessageBoxHandler(before);
+            if (project != nullptr) {
+                project->Clear();
+                delete project;
+            }
+            return project != nullptr;
+        };
+        std::string error;
+        ASSERT_TRUE(open(0, error)) << error;
+        ASSERT_TRUE(asked.empty());
+        // A station ran the further operation's file: 7 issued, 8 next. A
+        // Delay keeps the next station's run going.
+        Plug();
+        ASSERT_EQ(Run(field), 0) << out;
+        std::string ran = Read(field);
+        ran.insert(ran.find("<Dravik_Close"), "<Delay dwDelay=\"3000\">held</Delay>\n");
+        Write("meter_Field_update.kvnset", ran);
+        const std::string backup = Read(Path("Backup_meter.kvnset"));
+        Write("meter.kvnset", kLegacy);
+
+        FILE* station = nullptr;
+        std::string seen;  // what the station printed
+        if (row.stationRuns) {
+            const std::string command = "cd '" + Folder() +
+                                        "' && KELVANE_USB=sim:chip=MSP430F149 XDG_CONFIG_HOME='" +
+                                        ConfigFolder() + "' '" KELVANE_BIN_DIR "/CmdLineKelvane' '" +
+                                        field + "' 2>&1";
+            station = ::popen(command.c_str(), "r");
+            ASSERT_NE(station, nullptr);
+            for (int c; seen.find("held") == std::string::npos && (c = std::fgetc(station)) != EOF;)
+                seen += static_cast<char>(c);
+            ASSERT_NE(seen.find("held"), std::string::npos) << seen;
+        }
+        const bool converted = open(row.answer, error);
+        // The first question is the first further operation's; No ends the conversion there.
+        ASSERT_EQ(asked.size(), row.answer == kIdYes ? 3u : 1u);
+        EXPECT_NE(asked[0].find("Operation 'Field update' of this file is to be saved as\n\n" +
+                                field + "\n\nwhich exists already"),
+                  std::string::npos)
+            << asked[0];
+        if (station != nullptr) {
+            for (int c; (c = std::fgetc(station)) != EOF;)
+                seen += static_cast<char>(c);
+            const int status = ::pclose(station);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+            EXPECT_NE(seen.find("Serialize WORD: 8 to 0x1040"), std::string::npos) << seen;
+        }
+        EXPECT_EQ(converted, row.said == nullptr) << error;
+        if (row.said != nullptr) {
+            EXPECT_NE(error.find("Not converted: " + field + " " + row.said), std::string::npos)
+                << error;
+            // Every file as it was.
+            EXPECT_EQ(Read(path), kLegacy);
+            EXPECT_EQ(Read(Path("Backup_meter.kvnset")), backup);
+            EXPECT_NE(Read(field).find("held"), std::string::npos);
+        }
+        EXPECT_NE(Element(Read(field), "Serialize").find("strNextValue=\"" + std::string(row.next)),
+                  std::string::npos)
+            << Read(field);
+    }
 }
 
 TEST_F(Version1Program, AHexSupplyIsRefusedAndTheFileIsNotConverted) {

@@ -17,6 +17,7 @@
 #include "kelvane/core/prg_processor.h"
 #include "kelvane/core/run_stop.h"
 #include "kelvane/platform/message_box.h"
+#include "kelvane/platform/replaced_file.h"
 #include "kelvane/project/prg_project.h"
 
 namespace kv {
@@ -43,8 +44,9 @@ void PrintNotice(const std::string& text) {
 // Opens the project under its lock. A file replaced while it was read (the
 // lock then guards the file that was there before) is locked and read again,
 // so the run sends nothing to a device from a file another run may read too.
+// `lockedPath` names the locked file itself, not a link to it.
 CPrgProject* OpenLockedProject(const std::string& path, CProjectFileLock& lock,
-                               std::string& error) {
+                               std::string& lockedPath, std::string& error) {
     const std::uint32_t limitMs = CProjectFileLock::WaitLimitFromEnvironment(PrintNotice);
     for (;;) {
         if (!lock.Acquire(path, limitMs, PrintNotice)) {
@@ -58,7 +60,8 @@ CPrgProject* OpenLockedProject(const std::string& path, CProjectFileLock& lock,
             // Whatever the project built so far is freed again on the way here.
             error = "Unable to open project " + path + "\nNot enough memory";
         }
-        if (project == nullptr || !lock.IsHeld() || lock.StillNames(path)) return project;
+        lockedPath = ReplacedPath(path);
+        if (project == nullptr || !lock.IsHeld() || lock.StillNames(lockedPath)) return project;
         project->Clear();
         delete project;
     }
@@ -88,14 +91,15 @@ int RunCommandLine(const std::string& commandLine) {
         // Held from before the file is read until after the run's changes
         // are saved: another run of the file waits and then reads it afresh.
         CProjectFileLock lock;
+        std::string lockedPath;
         std::string error;
-        CPrgProject* project = OpenLockedProject(path, lock, error);
+        CPrgProject* project = OpenLockedProject(path, lock, lockedPath, error);
         if (project == nullptr)
             result = Report(error, kResultNoProject);
         if (project != nullptr) {
             SetCurrentProject(project);
             int modified = 0;
-            result = ExecuteProjectConsole(modified, lock.GetStamp());
+            result = ExecuteProjectConsole(modified, {lockedPath, lock.GetStamp()});
             SetCurrentProject(nullptr);
             project->Clear();
             delete project;
@@ -105,7 +109,7 @@ int RunCommandLine(const std::string& commandLine) {
     return result;
 }
 
-int ExecuteProjectConsole(int& modified, const std::optional<FileStamp>& asRead) {
+int ExecuteProjectConsole(int& modified, const LockedProjectFile& locked) {
     modified = 0;
     std::string error;
     CPrgProject* project = GetCurrentProject();
@@ -144,7 +148,9 @@ int ExecuteProjectConsole(int& modified, const std::optional<FileStamp>& asRead)
         // The lock refused a file with more than one name; the save refuses
         // one that got another name during the run, and one that another
         // program replaced or changed since the run read it.
-        if (modified && !project->Save(project->GetPath(), {.asRead = asRead, .oneNameOnly = true})) {
+        const std::string& savePath = locked.path.empty() ? project->GetPath() : locked.path;
+        if (modified &&
+            !project->Save(savePath, {.asRead = locked.asRead, .oneNameOnly = true})) {
             result = Report(SaveFailureText(project->TakeError(), params.GetIssued()),
                             kResultSaveFailed);
             params.SetStatusText("Operation failed");

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "kelvane/app/path_functions.h"
+#include "kelvane/platform/input_file.h"
 #include "kelvane/platform/write_all.h"
 
 namespace kv {
@@ -123,24 +124,41 @@ std::string CProfileSettings::GetFilePath() const {
 bool CProfileSettings::Load(std::string* error) {
     Clear();
     const std::string path = GetFilePath();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string refused;
+    const int fd = OpenInputFile(path, &refused);
     if (fd < 0) {
         const int code = errno;
         if (code == ENOENT) return true;
-        if (error != nullptr) FormatSystemError(*error, code);
+        // What the path names when it is no file, else the system's text.
+        if (error != nullptr) {
+            if (code == EISDIR || code == EINVAL)
+                *error = refused;
+            else
+                FormatSystemError(*error, code);
+        }
         return false;
     }
     std::string text;
     char buffer[4096];
     int code = 0;
+    bool tooLarge = false;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) code = errno;
         if (n <= 0) break;
+        // A file that grows while it is read stops at the limit as well.
+        tooLarge = text.size() + static_cast<std::size_t>(n) > kMaxFileBytes;
+        if (tooLarge) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    if (tooLarge) {
+        if (error != nullptr)
+            *error = "it is larger than " + std::to_string(kMaxFileBytes >> 20) +
+                     " MB, more than a settings file may be";
+        return false;
+    }
     if (code != 0) {
         if (error != nullptr) FormatSystemError(*error, code);
         return false;

@@ -1,17 +1,25 @@
 #include "kelvane/app/run_signals.h"
 
+#include <atomic>
+
 #include "kelvane/core/run_stop.h"
 
 namespace kv {
 
 namespace {
 
+// Set once the standard output was found closed during a run.
+std::atomic<bool> gOutputClosed{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // Only async-signal-safe calls: an atomic store, sigaction and raise.
 extern "C" void OnRunSignal(int number) {
+    if (number == SIGPIPE) gOutputClosed.store(true, std::memory_order_relaxed);
     if (GetRunStopSignal() == 0) {
         RequestRunStop(number);
         return;
     }
+    if (number == SIGPIPE) return;
     // Asked twice: the signal's usual effect, once this handler returns.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -31,7 +39,7 @@ CRunSignalGuard::CRunSignalGuard() {
     sigemptyset(&handler.sa_mask);
     for (int number : kSignals)
         sigaddset(&handler.sa_mask, number);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         if (::sigaction(kSignals[i], nullptr, &previous_[i]) != 0) continue;
         // A signal the program was started to ignore stays ignored.
         if (previous_[i].sa_handler == SIG_IGN) continue;
@@ -40,8 +48,18 @@ CRunSignalGuard::CRunSignalGuard() {
 }
 
 CRunSignalGuard::~CRunSignalGuard() {
-    for (int i = 0; i < 3; ++i)
-        if (taken_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    for (int i = 0; i < kCount; ++i) {
+        if (!taken_[i]) continue;
+        if (kSignals[i] == SIGPIPE && gOutputClosed.load(std::memory_order_relaxed)) {
+            // What is left to print goes nowhere; it must not end the program.
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGPIPE, &ignore, nullptr);
+            continue;
+        }
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
 }
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "kelvane/core/execute_params.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -46,12 +48,19 @@ void StdoutLog::Append(const std::string& raw) {
     // Labels carry names from the project file: no control byte reaches the terminal raw.
     const std::string text = EscapeControlBytes(raw);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    Flush();
 }
 
 void StdoutLog::NewLine() {
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    Flush();
+}
+
+void StdoutLog::Flush() {
+    // A closed output where SIGPIPE was ignored from the start (the write
+    // only fails): the run stops as the signal would have stopped it.
+    if (std::fflush(stdout) != 0 && errno == EPIPE && GetRunStopSignal() == 0)
+        RequestRunStop(SIGPIPE);
 }
 
 CExecuteParams::~CExecuteParams() {

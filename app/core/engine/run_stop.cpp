@@ -33,6 +33,10 @@ std::string SignalName(int signalNumber) {
             return "SIGTERM";
         case SIGHUP:
             return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGPIPE:
+            return "SIGPIPE (the standard output was closed)";
         default:
             return "signal " + std::to_string(signalNumber);
     }

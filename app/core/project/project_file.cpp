@@ -8,6 +8,7 @@
 #include "kelvane/core/command_factory.h"
 #include "kelvane/core/stdio_xml_file.h"
 #include "kelvane/core/xml_reading.h"
+#include "kelvane/platform/input_file.h"
 #include "kelvane/platform/message_box.h"
 #include "kelvane/platform/terminal_text.h"
 #include "kelvane/project/prg_project.h"
@@ -28,7 +29,9 @@ std::string LibraryError() {
 // A file that holds white space and nothing else is as empty as one without
 // a byte; the reader would only say it lacks its header.
 bool HoldsOnlyBlanks(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Opened as the reader opens it: what is no file is left to its refusal.
+    std::string refused;
+    std::FILE* file = OpenInputStream(path, "rb", &refused);
     if (file == nullptr) return false;
     bool blank = false;
     for (int c; (c = std::fgetc(file)) != EOF;) {

@@ -5,15 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "caprel/caprel.h"
 #include "kelvane/app/app_message_box.h"
 #include "kelvane/app/path_functions.h"
+#include "kelvane/app/project_file_lock.h"
 #include "kelvane/core/array_project_tree_item.h"
 #include "kelvane/core/command_factory.h"
 #include "kelvane/core/prg_processor.h"
 #include "kelvane/core/xml_reading.h"
 #include "kelvane/platform/message_box.h"
+#include "kelvane/platform/terminal_text.h"
 #include "kelvane/platform/write_all.h"
 #include "kelvane/project/prg_project.h"
 
@@ -98,7 +102,7 @@ int CPrgProject::MakeBackupCopy(const std::string& path, std::string& backupPath
     return 1;
 }
 
-int CPrgProject::SaveOperationAsProject(const std::string& sourcePath, std::string& newPath) {
+int CPrgProject::OperationProjectPath(const std::string& sourcePath, std::string& newPath) {
     std::string operation = Trim(legacyOperationName_);
     // Blanks become underscores; a folder separator would put the file
     // somewhere else, so it does too.
@@ -111,12 +115,45 @@ int CPrgProject::SaveOperationAsProject(const std::string& sourcePath, std::stri
     if (!GetFileDirectory(folder, sourcePath, error)) return Fail(error);
     AppendBackslash(folder);
     newPath = folder + title + "_" + operation + ".kvnset";
-    return Save(newPath);
+    return 1;
+}
+
+int CPrgProject::SaveOperationAsProject(const std::string& sourcePath, std::string& newPath,
+                                        const ReplaceGuard& guard) {
+    return OperationProjectPath(sourcePath, newPath) && Save(newPath, guard);
+}
+
+int CPrgProject::LockOperationProjects(const std::vector<std::string>& paths,
+                                       const std::vector<std::string>& operations,
+                                       std::vector<std::unique_ptr<CProjectFileLock>>& locks) {
+    // Every question first, so that a No leaves every file as it was.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        struct stat there {};
+        if (::lstat(paths[i].c_str(), &there) != 0) continue;
+        const std::string question =
+            "Operation '" + Quoted(operations[i]) + "' of this file is to be saved as\n\n" +
+            paths[i] +
+            "\n\nwhich exists already: a project of its own, perhaps with serial numbers "
+            "that stations have issued since.\n\nReplace it? No keeps it, and this file is "
+            "not converted.";
+        if (AppMessageBox(question, kMbYesNo | kMbIconWarning | kMbDefButton2) != kIdYes)
+            return Fail("Not converted: " + paths[i] +
+                        " exists and is kept. Move it away, or answer Yes to replace it, and "
+                        "open the file again");
+    }
+    // Then the locks, as a run takes them: a station running one of the
+    // files ends its run (and saves it) first.
+    const std::uint32_t limitMs = CProjectFileLock::WaitLimitFromEnvironment({});
+    for (const std::string& path : paths) {
+        locks.push_back(std::make_unique<CProjectFileLock>());
+        if (!locks.back()->Acquire(path, limitMs, {}))
+            return Fail("Not converted: " + path + " cannot be replaced\n" +
+                        locks.back()->GetError());
+    }
+    return 1;
 }
 
 int CPrgProject::ConvertVersion1(const std::string& path, std::int32_t root) {
-    std::string backupPath;
-    if (!MakeBackupCopy(path, backupPath)) return 0;
     std::string error;
     std::string legacyName;
     std::string processor;
@@ -129,12 +166,17 @@ int CPrgProject::ConvertVersion1(const std::string& path, std::int32_t root) {
     targetProcessor_ = processor;
     vcc_ = vcc;
 
-    std::int32_t first = -1;
-    std::string firstExtraPath;
     // Saving the extra operations moves the current directory to the source
     // folder, as Save does for any path.
     std::string sourcePath;
     GetFullPath(sourcePath, path);
+    // Every operation is loaded, and the file of each further one named,
+    // before anything is written: a conversion that fails or is refused
+    // leaves every file as it was.
+    std::int32_t first = -1;
+    std::vector<std::int32_t> further;
+    std::vector<std::string> operations;
+    std::vector<std::string> paths;
     for (std::int32_t child = GetFirstChildElement_Caprel(root); child != -1;
          child = GetNextChildElement_Caprel(root, child)) {
         if (!IsNamed(child, "PrgOperation")) continue;
@@ -144,26 +186,43 @@ int CPrgProject::ConvertVersion1(const std::string& path, std::int32_t root) {
         }
         std::string operationName;
         std::string description;
-        if (!LoadLegacyOperation(child, operationName, description)) return 0;
-        name_ = legacyName + " " + operationName;
         std::string written;
-        if (!SaveOperationAsProject(sourcePath, written)) return 0;
-        if (firstExtraPath.empty()) firstExtraPath = written;
-        commandList_.ClearCommands();
+        if (!LoadLegacyOperation(child, operationName, description) ||
+            !OperationProjectPath(sourcePath, written))
+            return 0;
+        further.push_back(child);
+        operations.push_back(operationName);
+        paths.push_back(written);
     }
+    commandList_.ClearCommands();
     if (first == -1) return Fail("Did not find any PrgOperation elements");
     std::string operationName;
     std::string description;
+    if (!LoadLegacyOperation(first, operationName, description)) return 0;
+    commandList_.ClearCommands();
+    std::vector<std::unique_ptr<CProjectFileLock>> locks;
+    if (!LockOperationProjects(paths, operations, locks)) return 0;
+
+    std::string backupPath;
+    if (!MakeBackupCopy(path, backupPath)) return 0;
+    for (std::size_t i = 0; i < further.size(); ++i) {
+        if (!LoadLegacyOperation(further[i], operationName, description)) return 0;
+        name_ = legacyName + " " + operationName;
+        std::string written;
+        if (!SaveOperationAsProject(sourcePath, written, {.asRead = locks[i]->GetStamp()}))
+            return 0;
+        commandList_.ClearCommands();
+    }
     if (!LoadLegacyOperation(first, operationName, description)) return 0;
     name_ = legacyName + " " + operationName;
     if (!IsConsoleModeSet()) {
         std::string text =
             "A backup copy of your original file has been saved as:\n\n" + backupPath + "\n\n";
-        if (!firstExtraPath.empty())
+        if (!paths.empty())
             text +=
                 "Your original project contained multiple operations.  "
                 "These additional operations are saved as:\n\n" +
-                firstExtraPath + ", etc.";
+                paths.front() + ", etc.";
         AppMessageBox(text, kMbOk | kMbIconInformation);
     }
     return 1;

@@ -22,11 +22,14 @@ bool Refuse(Refusal* why, Refusal reason) {
 
 bool Scan(const char* text, int base, std::uint32_t* value, Refusal* why) {
     if (why != nullptr) *why = Refusal::kNone;
+    // Hexadecimal digits follow their 0x at once: no blank, no sign, and no
+    // second 0x, which the conversion would take as its own.
+    if (base == 16 && (std::isxdigit(static_cast<unsigned char>(text[0])) == 0 ||
+                       (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))))
+        return Refuse(why, Refusal::kNotANumber);
     while (IsSpace(*text))
         ++text;
     bool negative = false;
-    // Hexadecimal values are written without a sign.
-    if (base == 16 && (*text == '+' || *text == '-')) return Refuse(why, Refusal::kNotANumber);
     if (*text == '+' || *text == '-') {
         negative = *text == '-';
         ++text;

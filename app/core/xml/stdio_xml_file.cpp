@@ -45,16 +45,18 @@ std::string RefusedReplacement(const ReplaceGuard& guard, const std::optional<Fi
             return std::string("it was replaced during the run (another program saved it, or "
                                "a file was renamed over it), ") +
                    kNotRecorded + " Look at the file as it is now, then set it right by hand";
-        if (!now->Unchanged(*guard.asRead))
-            return std::string("it was changed during the run by another program, ") +
-                   kNotRecorded + " Look at the file as it is now, then set it right by hand";
     }
+    // A name made gives the file a new change time too: said first, as the
+    // more precise reason.
     if (guard.oneNameOnly && now && now->names > 1)
         return "it has " + std::to_string(now->names) +
                " names (hard links) now, one made while the file was in use. Replacing it "
                "would leave the other names with the old contents, and a run by one of "
                "them would issue the same serial numbers again, " +
                kNotRecorded + " Remove the other names, then set the file right by hand";
+    if (guard.asRead && !now->Unchanged(*guard.asRead))
+        return std::string("it was changed during the run by another program, ") + kNotRecorded +
+               " Look at the file as it is now, then set it right by hand";
     return {};
 }
 

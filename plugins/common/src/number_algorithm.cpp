@@ -31,20 +31,22 @@ bool NumberAlgorithm::parse(const char* text, ErrorText& error) {
     uint32_t value = 0;
     switch (scanNumber(text, serial ? Radix::kDecimal : Radix::kHex, value)) {
         case NumberScan::kNoInput:
-            error.format("Unable to convert '%s' to the desired format", text);
+            error.format("Unable to convert '%s' to the desired format", QuotedValue(text).c_str());
             return false;
         case NumberScan::kNotANumber:
-            error.format("Value '%s' is not a %s number for %s algorithm", text,
+            error.format("Value '%s' is not a %s number for %s algorithm", QuotedValue(text).c_str(),
                          serial ? "decimal" : "hexadecimal", widthName());
             return false;
         case NumberScan::kOutOfRange:
-            error.format("Value '%s' out of range for %s algorithm", text, widthName());
+            error.format("Value '%s' out of range for %s algorithm", QuotedValue(text).c_str(),
+                         widthName());
             return false;
         case NumberScan::kNumber:
             break;
     }
     if (!fits(value)) {
-        error.format("Value '%s' out of range for %s algorithm", text, widthName());
+        error.format("Value '%s' out of range for %s algorithm", QuotedValue(text).c_str(),
+                         widthName());
         return false;
     }
     value_ = value;

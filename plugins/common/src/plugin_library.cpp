@@ -32,7 +32,7 @@ int32_t PluginLibrary::algorithmByName(const char* name) {
     for (int32_t index = 0; index < count_; ++index) {
         if (std::strcmp(names_[index], name) == 0) return index;
     }
-    error_.format("Algorithm '%s' not found", name);
+    error_.format("Algorithm '%s' not found", QuotedValue(name).c_str());
     return -1;
 }
 

@@ -82,11 +82,10 @@ TEST_F(VossilTest, NameLookupsFailWithTheirTexts) {
     EXPECT_EQ(api().getAlgorithmName(-1), nullptr);
     EXPECT_EQ(error(), "Algorithm index must not be negative");
 
-    // A text longer than the error buffer is cut, not overrun.
+    // A name longer than the error buffer is cut with a mark; the reason stays.
     const std::string longName(5000, 'n');
     EXPECT_EQ(api().getAlgorithmByName(longName.c_str()), -1);
-    EXPECT_EQ(error().size(), 1023u);
-    EXPECT_EQ(error().substr(0, 13), "Algorithm 'nn");
+    EXPECT_EQ(error(), "Algorithm '" + std::string(256, 'n') + "...' not found");
 }
 
 TEST_F(VossilTest, WritesEachSizeLittleEndianAndCountsUp) {

@@ -111,7 +111,8 @@ TEST_F(Version1Test, ThreeOperationsGiveTheProjectAndTwoFurtherFilesAndKeepABack
                                   "Dravik_VCC(0x0)", "Dravik_Close(0x0)"}));
 }
 
-TEST_F(Version1Test, AFailedConversionLeavesTheOriginalFileAndItsBackup) {
+// Every operation is read before a file is written: nothing to back up.
+TEST_F(Version1Test, AFailedConversionLeavesEveryFileAsItWas) {
     const std::string original =
         Legacy(Operation("Run", Flags(0, 0, 1, 0, 0, 0, 0, 0) + "MaxOverlays=\"2\" ",
                          "<PrgOverlay Name=\"cal\" Module=\"m\" Algorithm=\"a\" NextValue=\"1\" "
@@ -123,7 +124,7 @@ TEST_F(Version1Test, AFailedConversionLeavesTheOriginalFileAndItsBackup) {
     EXPECT_FALSE(project.Open(path));
     EXPECT_EQ(project.GetLastError(), "Expected 2 overlays, loaded 1");
     EXPECT_EQ(ReadText(path), original);
-    EXPECT_EQ(ReadText(folder.File("Backup_meter.kvnset")), original);
+    EXPECT_FALSE(FileExists(folder.File("Backup_meter.kvnset")));
 }
 
 TEST_F(Version1Test, MainEraseStartsAtTheProcessorsMainFlashAndSerialErasesFitTheAddress) {

@@ -34,6 +34,9 @@ class StdoutLog : public LogWindow {
   public:
     void Append(const std::string& text) override;
     void NewLine() override;
+
+  private:
+    static void Flush();
 };
 
 }  // namespace kv

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "kelvane/platform/terminal_text.h"
+
 namespace kv::plugin {
 
 class ErrorText {
@@ -17,6 +19,18 @@ class ErrorText {
 
   private:
     char text_[kCapacity] = {};
+};
+
+// A value a text quotes, as the host quotes one: whole up to kv::kMaxQuoted
+// bytes, else its first kv::kMaxQuoted bytes and "...", so that the reason
+// after the quote still fits the error text.
+class QuotedValue {
+  public:
+    explicit QuotedValue(const char* value);
+    const char* c_str() const { return text_; }
+
+  private:
+    char text_[kv::kMaxQuoted + 4] = {};
 };
 
 }  // namespace kv::plugin

@@ -26,10 +26,19 @@ enum ConsoleResult : int {
 // Runs the project the command line names; stores the result in the result
 // code global and returns it.
 int RunCommandLine(const std::string& commandLine);
+// The project file a run locked: the file a symbolic link led to when it was
+// locked (a link re-pointed during the run leads the next run elsewhere, not
+// this run's save), and its stamp then.
+struct LockedProjectFile {
+    std::string path;  // empty: the project's own path
+    std::optional<FileStamp> asRead;
+};
+
 // Runs the current project once and, when the run changed it, saves it
 // before reporting success; modified tells whether the run changed it. The
-// save is refused when the file is no longer the one read (`asRead`).
-int ExecuteProjectConsole(int& modified, const std::optional<FileStamp>& asRead = std::nullopt);
+// save goes to the locked file, and is refused when that is no longer the
+// one read.
+int ExecuteProjectConsole(int& modified, const LockedProjectFile& locked = {});
 // The text of a failed save after a run, and what the run issued that the
 // file now lacks (the window's runs record their numbers as these runs do).
 std::string SaveFailureText(const std::string& error, const std::vector<std::string>& issued);

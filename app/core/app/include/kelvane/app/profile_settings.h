@@ -25,8 +25,13 @@ class CProfileSettings {
     // Another file, for tools and tests; empty returns to the maker's file.
     void SetFilePath(const std::string& path) { pathOverride_ = path; }
 
-    // Reads the file; a missing file is an empty one. False only when the
-    // file exists and cannot be read, with the system's text in the error.
+    // The largest settings file read: far beyond what the program writes.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+    // Reads the file as every input file is read: only a regular file (or a
+    // link to one), and at most kMaxFileBytes. A missing file is an empty
+    // one. False when the file exists and cannot be read, is no file (a
+    // FIFO, a device) or is larger, with what is wrong in the error.
     bool Load(std::string* error = nullptr);
     // Whether the file exists and is not to be written: no write permission
     // for anyone, or none for this user.

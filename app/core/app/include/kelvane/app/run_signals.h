@@ -1,9 +1,13 @@
 // While a run lasts, SIGINT (Ctrl+C), SIGTERM (a line script's timeout, a
-// shutdown) and SIGHUP (a logout, a closed terminal) ask it to stop instead
-// of ending the program with the target powered: the run stops at its next
-// stopping point and switches its targets off (run_stop.h). A second signal
-// ends the program at once. Outside a run, and where a signal was ignored
-// when the run began (nohup), the signals keep their usual effect.
+// shutdown), SIGHUP (a logout, a closed terminal), SIGQUIT (Ctrl+\) and
+// SIGPIPE (the standard output closed: "| head -1", a dropped ssh link) ask
+// it to stop instead of ending the program with the target powered: the run
+// stops at its next stopping point and switches its targets off
+// (run_stop.h). A second signal ends the program at once; SIGPIPE never
+// does, as every later write to the closed output raises it again, and it
+// stays ignored after the run so that the program ends by its result.
+// Outside a run, and where a signal was ignored when the run began (nohup),
+// the signals keep their usual effect.
 #pragma once
 
 #include <csignal>
@@ -20,11 +24,12 @@ class CRunSignalGuard {
     CRunSignalGuard& operator=(const CRunSignalGuard&) = delete;
 
     // The signals a run takes over.
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+    static constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
 
   private:
-    struct sigaction previous_[3] {};
-    bool taken_[3] = {};
+    struct sigaction previous_[kCount] {};
+    bool taken_[kCount] = {};
 };
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kelvane/core/prg_operation.h"
 #include "kelvane/core/project_access.h"
@@ -18,6 +19,7 @@
 namespace kv {
 
 class CPrgProcessor;
+class CProjectFileLock;
 
 // What the New Project Wizard gives a new project.
 struct NewProjectWizardData {
@@ -80,10 +82,13 @@ class CPrgProject : public ProjectAccess {
     CProjectVccTreeItem* GetVccItem() const { return vccItem_.get(); }
 
     // A version-1 file: the backup copy, the first operation as the command
-    // list, every further operation saved as a project of its own.
+    // list, every further operation saved as a project of its own. A file of
+    // a further operation that exists already is replaced only when the user
+    // says so (No, the default, ends the conversion), and under its lock.
     int ConvertVersion1(const std::string& path, std::int32_t root);
     int MakeBackupCopy(const std::string& path, std::string& backupPath);
-    int SaveOperationAsProject(const std::string& sourcePath, std::string& newPath);
+    int SaveOperationAsProject(const std::string& sourcePath, std::string& newPath,
+                               const ReplaceGuard& guard = {});
 
   private:
     int Fail(std::string text) {
@@ -93,6 +98,13 @@ class CPrgProject : public ProjectAccess {
     int ReadVersion2(std::int32_t root);
     int WriteFile(const std::string& path, const ReplaceGuard& guard);
     int LoadLegacyOperation(std::int32_t operation, std::string& name, std::string& description);
+    // The file of the version-1 operation loaded last, beside the source.
+    int OperationProjectPath(const std::string& sourcePath, std::string& newPath);
+    // Asks about each file that exists (No keeps it and fails), then locks
+    // every one; 0 with the project's error text when refused or given up.
+    int LockOperationProjects(const std::vector<std::string>& paths,
+                              const std::vector<std::string>& operations,
+                              std::vector<std::unique_ptr<CProjectFileLock>>& locks);
 
     std::unique_ptr<CProcessorTreeItem> processorItem_;
     std::unique_ptr<CProjectNameTreeItem> nameItem_;
