@@ -297,8 +297,9 @@ TEST_F(EemEdge, RunHitRunReachesTheNextHitWithoutThePollingThread) {
         EXPECT_EQ(reg(4), round);
         EXPECT_EQ(reg(5), round - 1);
     }
-    // A free run from the breakpoint runs past it.
+    // A free run from the breakpoint runs past it for the ten milliseconds it is left.
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(10);
     EXPECT_EQ(state(true), kStopped);
     EXPECT_GT(reg(4), 100u);
     // The breakpoint is armed as before: a run to it from elsewhere stops at it.
@@ -319,8 +320,10 @@ TEST_F(EemEdge, RunHitRunWithSimpleBreakpointsOnAPartWithoutEem) {
         EXPECT_EQ(reg(4), round);
         EXPECT_EQ(reg(5), round - 1);
     }
-    // A free run from the breakpoint runs past it; the next run to it stops there.
+    // A free run from the breakpoint runs past it for the ten milliseconds it
+    // is left; the next run to it stops there.
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(10);
     EXPECT_EQ(state(true), kStopped);
     EXPECT_GT(reg(4), 100u);
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1);

@@ -38,7 +38,7 @@ DravikPod::DravikPod(PodConfig config) : config_(std::move(config)) {
     }
     target_ = std::make_unique<PodTarget>(chip_);
     target_->setFaults(config_.target);
-    target_->setBudget(config_.budget);
+    target_->setLookLimit(config_.budget);
     target_->setRoutineLimit(config_.routineLimit);
 }
 
@@ -114,6 +114,12 @@ Status DravikPod::write(const uint8_t* data, size_t count, size_t* written) {
     parse();
     if (!config_.statePath.empty() && target_->takeChanged()) saveStateLocked(nullptr);
     return kv::usb::kOk;
+}
+
+bool DravikPod::pause(uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    target_->pause(ms);
+    return true;
 }
 
 size_t DravikPod::rxAvailable() {
@@ -308,6 +314,7 @@ void DravikPod::execute(const std::vector<uint8_t>& command) {
     const uint8_t id = command[0];
     commands_.push_back(id);
     const uint32_t n = ++counts_[id];
+    target_->beforeCommand();
     std::vector<uint8_t> bytes = answer(command);
     bool answerIt = !config_.silent && !stopped_;
     std::vector<uint8_t> stray;
@@ -339,9 +346,9 @@ void DravikPod::execute(const std::vector<uint8_t>& command) {
                 break;
         }
     }
-    target_->afterCommand();
     CommandRecord record{id, findPodCommand(id)->name, command, {}};
     record.jtagPeriods = podJtagPeriods(command.data());
+    target_->afterCommand(record.jtagPeriods);
     if (chip_) {
         record.chipSeconds = chip_->seconds();
         record.programSeconds = chip_->flash().programSeconds();

@@ -76,14 +76,14 @@ struct PodConfig {
     std::vector<PodFault> faults;
 
     // The chip at the end of the cable: a profile name of the chip model
-    // ("" or "none": nothing attached), its state file ("" none) and the cycles
-    // a released CPU runs per command.
+    // ("" or "none": nothing attached), its state file ("" none) and the most
+    // cycles a free CPU runs at one look (PodTarget::beforeCommand).
     std::string chip = "MSP430F149";
     // The chip's configuration fuse byte at start (-1: the profile's); a state
     // file that loads replaces it.
     int32_t configFuses = -1;
     std::string statePath;
-    uint64_t budget = 10000;
+    uint64_t budget = PodTarget::kLookCycleLimit;
     // The flash rules are enforced unless `lenient`; `dcoScale` (0: as the
     // chip or its state file has it) scales the chip's oscillators.
     bool lenient = false;
@@ -131,9 +131,9 @@ class DravikPod : public kv::usb::Device {
     size_t read(uint8_t* buffer, size_t count) override;
     void waitForData(size_t wanted, uint32_t timeoutMs) override;
     kv::usb::Status purge(uint32_t mask) override;
-    // The pod runs its chip only on commands: a host's pause passes at once
-    // on modelled time, so a loader pause beside it needs no wall time.
-    bool pause(uint32_t /*ms*/) override { return true; }
+    // A host's pause passes on the pod's modelled time: a free CPU runs it at
+    // the next command, so a loader pause beside the pod needs no wall time.
+    bool pause(uint32_t ms) override;
 
     // Configuration, also while in use.
     PodConfig config() const;
