@@ -17,6 +17,7 @@
 
 #include "kelvane/platform/usb.h"
 #include "kelvane/platform/usb_backend.h"
+#include "kelvane/sim/bounded_log.h"
 #include "kelvane/sim/chip.h"
 #include "kelvane/sim/pod_target.h"
 
@@ -193,13 +194,14 @@ class DravikPod : public kv::usb::Device {
     bool open_ = false;
     uint32_t opens_ = 0;
     uint32_t resets_ = 0;
-    std::vector<WireEntry> wire_;
-    std::vector<uint8_t> commands_;
+    // The logs keep the newest records within their size (BoundedLog); the
+    // counts of each command stay whole.
+    BoundedLog<WireEntry> wire_;
     std::map<uint8_t, uint32_t> counts_;
     std::map<uint8_t, uint32_t> writeStarts_;
     std::vector<size_t> flashWrites_;
     std::vector<uint8_t> unknown_;
-    std::vector<CommandRecord> records_;
+    BoundedLog<CommandRecord> records_;
     std::shared_ptr<Chip> chip_;
     std::unique_ptr<PodTarget> target_;
     std::string stateError_;
