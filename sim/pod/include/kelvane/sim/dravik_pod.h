@@ -2,8 +2,9 @@
 // stream into pod commands by their known lengths and answers at once into its
 // receive queue. It keeps its own program flash with a firmware image (see
 // pod_firmware.h), drives a simulated chip through PodTarget (the command set
-// is described in sim/pod/POD_COMMANDS.md), logs every byte each way and every
-// command by name, counts commands and injects faults.
+// is described in sim/pod/POD_COMMANDS.md), logs the bytes each way and the
+// commands by name (the newest within a bounded size), counts every command
+// and injects faults.
 #pragma once
 
 #include <cstddef>
