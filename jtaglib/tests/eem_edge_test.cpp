@@ -299,8 +299,9 @@ TEST_F(EemEdge, RunHitRunReachesTheNextHitWithoutThePollingThread) {
         EXPECT_EQ(reg(4), round);
         EXPECT_EQ(reg(5), round - 1);
     }
-    // A free run from the breakpoint runs past it.
+    // A free run from the breakpoint runs past it for the ten milliseconds it is left.
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(10);
     EXPECT_EQ(state(true), kStopped);
     EXPECT_GT(reg(4), 100u);
     // The breakpoint is armed as before: a run to it from elsewhere stops at it.
@@ -366,13 +367,37 @@ TEST_F(EemEdge, RunHitRunWithSimpleBreakpointsOnAPartWithoutEem) {
         EXPECT_EQ(reg(4), round);
         EXPECT_EQ(reg(5), round - 1);
     }
-    // A free run from the breakpoint runs past it; the next run to it stops there.
+    // A free run from the breakpoint runs past it for the ten milliseconds it
+    // is left; the next run to it stops there.
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(10);
     EXPECT_EQ(state(true), kStopped);
     EXPECT_GT(reg(4), 100u);
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1);
     EXPECT_EQ(state(false), kBreakpointHit);
     EXPECT_EQ(reg(0), 0x0208u);
+}
+
+// A breakpoint set while the CPU runs free (the EEM started by its client)
+// lets it run on for the time that passes; the next run to it stops there.
+TEST_F(EemEdge, ABreakpointSetDuringAFreeRunLetsItRunOn) {
+    startEem(kF149, 7, testclasses::f149());
+    // 0200 mov #5A80h,&0120h; 0206 dec r4; 0208 jnz 0206; 020A inc r5; 020C jmp 0206:
+    // R5 counts once per 196,611 cycles, twice in 600 ms at the F149's 969 kHz.
+    load(0x0200, {0x40B2, 0x5A80, 0x0120, 0x8314, 0x23FE, 0x5315, 0x3FFC});
+    for (const auto& [n, value] : {std::pair{0, 0x0200u}, {4, 0u}, {5, 0u}})
+        ASSERT_EQ(Nandrel_WriteRegister(target, n, value), 1);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
+    manual.advance(100);
+    setBreakpoint(code(0x020A));
+    manual.advance(500);
+    EXPECT_EQ(state(false), kRunning);
+    EXPECT_EQ(state(true), kStopped);
+    EXPECT_EQ(reg(5), 2u);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1);
+    EXPECT_EQ(waitFor(kBreak).message, kBreak);
+    EXPECT_EQ(reg(0), 0x020Au);
+    EXPECT_EQ(reg(5), 2u);
 }
 
 TEST_F(EemEdge, ARunStartingAtADataBreakpointDoesNotStepOverIt) {

@@ -267,5 +267,73 @@ INSTANTIATE_TEST_SUITE_P(Chips, DebugOutcomes, ::testing::ValuesIn(Outcomes()),
                              return p.param.name;
                          });
 
+// A free CPU runs for the time the project lets pass. The program counts R5
+// once per 65,536 turns of its loop (196,611 cycles):
+// 0200 mov #5A80h,&0120h; 0206 dec r4; 0208 jnz 0206; 020A inc r5; 020C jmp 0206
+const std::string kCounting =
+    WriteWords("0x00000200", "0x00000007", "0x40B2 0x5A80 0x0120 0x8314 0x23FE 0x5315 0x3FFC") +
+    RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") +
+    RegisterCommand("Dravik_WriteRegister", "R4", "0x00000000") +
+    RegisterCommand("Dravik_WriteRegister", "R5", "0x00000000");
+std::string Delay(const std::string& ms) {
+    return "<Delay dwDelay=\"" + ms + "\"></Delay>\n";
+}
+
+struct FreeRun {
+    const char* chip;   // also the project's processor
+    std::string steps;  // after the program is in RAM; the loop counts two rounds
+    std::string name;
+};
+
+void PrintTo(const FreeRun& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class FreeRuns : public ProgramTest, public ::testing::WithParamInterface<FreeRun> {};
+
+TEST_P(FreeRuns, TheCpuRunsForTheTimeThatPasses) {
+    const FreeRun& r = GetParam();
+    Plug(std::string("chip=") + r.chip);
+    const std::string commands = "<Dravik_Open dwVCC=\"3000\"></Dravik_Open>\n" + kIdentify +
+                                 kCounting + r.steps +
+                                 RegisterCommand("Dravik_VerifyRegister", "R5", "0x00000002") +
+                                 "<Dravik_Close bVccOff=\"TRUE\"></Dravik_Close>\n";
+    EXPECT_EQ(Run(Write("debug.kvnset", Project("3000", commands, r.chip))), 0) << out;
+    EXPECT_NE(out.find("Result = 0"), std::string::npos) << out;
+}
+
+std::vector<FreeRun> FreeRunRows() {
+    std::vector<FreeRun> rows;
+    // A run to the breakpoints that waits long enough for a whole round.
+    const std::string runToBreakpoint =
+        "<Dravik_Run bRunToBreakpoint=\"TRUE\" bWaitForBreak=\"TRUE\" dwDwellMilliseconds=\"300\" "
+        "dwRepeatMilliseconds=\"10\" wRepeatCount=\"5\"></Dravik_Run>\n";
+    // Two rounds and more at each part's MCLK after a reset: F149 969 kHz,
+    // 2.96 rounds in 600 ms; F2274 986 kHz and FG4619 1048 kHz, 2.51 and 2.67
+    // rounds in 500 ms.
+    struct Part {
+        const char* chip;
+        int ms;
+    };
+    for (const Part& p :
+         {Part{"MSP430F149", 600}, Part{"MSP430F2274", 500}, Part{"MSP430FG4619", 500}}) {
+        const std::string part = std::string(p.chip).substr(std::string(p.chip).find("430") + 3);
+        auto add = [&](std::string steps, const char* what) {
+            rows.push_back({p.chip, std::move(steps), part + what});
+        };
+        add(kRunFree + Delay(std::to_string(p.ms)) + kStop, "DelayDuringAFreeRun");
+        // A breakpoint set while the CPU runs free lets it run on; the next
+        // run to the breakpoints stops there.
+        add(kRunFree + Delay("100") + SetBreakpointCommand("0x0000020A") +
+                Delay(std::to_string(p.ms - 100)) + kStop + runToBreakpoint +
+                RegisterCommand("Dravik_VerifyRegister", "PC", "0x0000020A"),
+            "BreakpointSetDuringAFreeRun");
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, FreeRuns, ::testing::ValuesIn(FreeRunRows()),
+                         [](const ::testing::TestParamInfo<FreeRun>& p) { return p.param.name; });
+
 }  // namespace
 }  // namespace kv::testing

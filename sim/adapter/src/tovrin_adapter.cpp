@@ -105,7 +105,7 @@ usb::Status TovrinAdapter::write(const uint8_t* data, size_t count, size_t* writ
         const uint64_t end = start + characterTimeUs(host_);
         toTargetFree_ = end;
         const bool dropped = dropToTarget_.count(nth) != 0;
-        wire_.push_back({end, Direction::ToTarget, data[i], dropped});
+        wire_.push({end, Direction::ToTarget, data[i], dropped});
         if (!dropped) events_.emplace(end, Event{Direction::ToTarget, data[i], host_, start});
     }
     *written = count;
@@ -127,7 +127,7 @@ void TovrinAdapter::transmit(uint8_t value, uint64_t atUs) {
     const uint64_t end = start + characterTimeUs(format);
     toHostFree_ = end;
     const bool dropped = dropToHost_.count(nth) != 0;
-    wire_.push_back({end, Direction::ToHost, value, dropped});
+    wire_.push({end, Direction::ToHost, value, dropped});
     if (!dropped) events_.emplace(end, Event{Direction::ToHost, value, format, start});
 }
 
@@ -326,8 +326,9 @@ void TovrinAdapter::applyLines(uint64_t atUs) {
 
 std::vector<uint8_t> TovrinAdapter::wireBytes(Direction direction) const {
     std::vector<uint8_t> out;
-    for (const WireEntry& e : wire_)
+    wire_.forEach([&](const WireEntry& e) {
         if (e.direction == direction && !e.dropped) out.push_back(e.value);
+    });
     return out;
 }
 

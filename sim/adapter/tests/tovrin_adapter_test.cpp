@@ -132,6 +132,22 @@ TEST(TovrinAdapter, EntrySequenceThenSyncTakesCharacterTimes) {
     EXPECT_EQ(log[1].timeUs - log[0].timeUs, 200u + 1146u);
 }
 
+// A long transfer keeps the newest characters within the log's size, and
+// counts every one.
+TEST(TovrinAdapter, ALongTransferKeepsItsNewestCharactersAndEveryCount) {
+    kv::sim::TovrinAdapter adapter;
+    std::vector<uint8_t> data(400000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    size_t written = 0;
+    ASSERT_EQ(adapter.write(data.data(), data.size(), &written), kv::usb::kOk);
+    EXPECT_EQ(adapter.toTargetCount(), data.size());
+    const auto& log = adapter.wireLog();
+    EXPECT_LT(log.size(), data.size());
+    EXPECT_EQ(log.size() + log.dropped(), data.size());
+    EXPECT_EQ(log.back().value, data.back());
+}
+
 TEST(TovrinAdapter, OnModelledTimeAWaitingHostGetsTheAnswerAtOnce) {
     kv::sim::TovrinAdapter::Config config;
     config.modelledTime = true;

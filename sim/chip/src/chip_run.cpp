@@ -52,6 +52,8 @@ uint64_t Chip::cycleAt(double time) const {
 }
 
 void Chip::scheduleEvents() {
+    // The cycle a time budget ends at moves with MCLK.
+    budgetEnd_ = std::min(cycleBudgetEnd_, cycleAt(timeBudgetEnd_));
     if (pucPending_) {
         nextEvent_ = 0;
         return;
@@ -194,7 +196,8 @@ RunResult Chip::run(const RunLimits& limits) {
     const uint64_t instructionEnd = limits.maxInstructions == UINT64_MAX
                                         ? UINT64_MAX
                                         : startInstructions + limits.maxInstructions;
-    budgetEnd_ = limits.maxCycles == UINT64_MAX ? kNoEvent : cycles_ + limits.maxCycles;
+    cycleBudgetEnd_ = limits.maxCycles == UINT64_MAX ? kNoEvent : cycles_ + limits.maxCycles;
+    timeBudgetEnd_ = seconds() + limits.maxSeconds;
     running_ = true;
     scheduleEvents();
 
@@ -215,7 +218,8 @@ RunResult Chip::run(const RunLimits& limits) {
 
     running_ = false;
     if (pucPending_) applyPuc(pucCause_);
-    budgetEnd_ = kNoEvent;
+    cycleBudgetEnd_ = kNoEvent;
+    timeBudgetEnd_ = HUGE_VAL;
     scheduleEvents();
     result.reason = reason;
     result.cycles = cycles_ - startCycles;

@@ -75,8 +75,10 @@ uint32_t byteSum(const std::vector<uint8_t>& data, size_t size) {
 }
 
 // Writes the file as a whole or not at all: into a temporary file beside it,
-// flushed to the disk, then renamed over it, so that a run killed while
-// saving leaves the previous file.
+// then renamed over it, so that a run killed while saving leaves the previous
+// file. Not flushed to the disk: a killed process loses nothing by that once
+// the rename is done (a power loss of the host is not modelled), and a chip
+// saved after every write that changed it stays cheap.
 bool writeWhole(const std::string& path, const std::vector<uint8_t>& data, std::string* error) {
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -84,7 +86,7 @@ bool writeWhole(const std::string& path, const std::vector<uint8_t>& data, std::
         if (error) *error = "Cannot create chip file " + path;
         return false;
     }
-    const bool written = kv::WriteAll(fd, data.data(), data.size()) && ::fsync(fd) == 0;
+    const bool written = kv::WriteAll(fd, data.data(), data.size());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

@@ -1,9 +1,11 @@
 // Throughput of the simulated pod: memory commands as the JTAG library sends
-// them (1024-byte blocks) and commands that give a released CPU its slice.
+// them (1024-byte blocks) and a free CPU that runs a millisecond of modelled
+// time between two commands.
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "kelvane/platform/clock.h"
 #include "kelvane/sim/dravik_pod.h"
 
 using kv::sim::DravikPod;
@@ -25,6 +27,8 @@ double seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main() {
+    kv::ManualClock manual;
+    kv::ScopedClock scope(manual);
     DravikPod pod;
     send(pod, {52, 0x0B, 0xB8});                              // VCC 3000 mV
     send(pod, {32});                                          // JTAG on
@@ -54,7 +58,7 @@ int main() {
     std::printf("memory commands      %8d commands %8.3f s %10.0f commands/s %7.1f MB/s\n",
                 4 * rounds, wall, 4 * rounds / wall, 4.0 * rounds * 1024 / wall / 1e6);
 
-    // A released CPU in a loop: every ping gives it 10000 cycles.
+    // A free CPU in a loop: a millisecond passes before every ping.
     const uint16_t loop[] = {0x4034, 0x0000, 0x5314, 0x3FFE};  // MOV #0,R4; INC R4; JMP -1
     Bytes program{106, 0x03, 0, 0x02, 0x00, 0, 4};
     for (uint16_t w : loop) {
@@ -67,11 +71,13 @@ int main() {
     const int pings = 20000;
     const uint64_t before = pod.chip()->cycles();
     start = std::chrono::steady_clock::now();
-    for (int i = 0; i < pings; ++i)
+    for (int i = 0; i < pings; ++i) {
+        manual.advance(1);
         send(pod, {18});
+    }
     wall = seconds(start);
     const double cycles = static_cast<double>(pod.chip()->cycles() - before);
-    std::printf("released CPU slices  %8d commands %8.3f s %10.0f commands/s %7.1f M cycles/s\n",
+    std::printf("free CPU, 1 ms each  %8d commands %8.3f s %10.0f commands/s %7.1f M cycles/s\n",
                 pings, wall, pings / wall, cycles / wall / 1e6);
     return 0;
 }

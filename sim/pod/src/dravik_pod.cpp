@@ -38,7 +38,7 @@ DravikPod::DravikPod(PodConfig config) : config_(std::move(config)) {
     }
     target_ = std::make_unique<PodTarget>(chip_);
     target_->setFaults(config_.target);
-    target_->setBudget(config_.budget);
+    target_->setLookLimit(config_.budget);
     target_->setRoutineLimit(config_.routineLimit);
 }
 
@@ -108,12 +108,18 @@ Status DravikPod::write(const uint8_t* data, size_t count, size_t* written) {
             }
         }
     }
-    wire_.push_back({true, std::vector<uint8_t>(data, data + count)});
+    wire_.push({true, std::vector<uint8_t>(data, data + count)}, count);
     pending_.insert(pending_.end(), data, data + count);
     *written = count;
     parse();
     if (!config_.statePath.empty() && target_->takeChanged()) saveStateLocked(nullptr);
     return kv::usb::kOk;
+}
+
+bool DravikPod::pause(uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    target_->pause(ms);
+    return true;
 }
 
 size_t DravikPod::rxAvailable() {
@@ -166,7 +172,7 @@ void DravikPod::setSilent(bool silent) {
 void DravikPod::queueStray(const std::vector<uint8_t>& bytes) {
     std::lock_guard lock(mutex_);
     rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-    wire_.push_back({false, bytes});
+    wire_.push({false, bytes}, bytes.size());
 }
 
 std::vector<uint16_t> DravikPod::flash() const {
@@ -190,28 +196,32 @@ uint8_t DravikPod::verifyStatus() const {
 
 std::vector<WireEntry> DravikPod::wire() const {
     std::lock_guard lock(mutex_);
-    return wire_;
+    return wire_.entries();
 }
 
 std::vector<uint8_t> DravikPod::hostBytes() const {
     std::lock_guard lock(mutex_);
     std::vector<uint8_t> out;
-    for (const WireEntry& e : wire_)
+    wire_.forEach([&](const WireEntry& e) {
         if (e.fromHost) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    });
     return out;
 }
 
 std::vector<uint8_t> DravikPod::podBytes() const {
     std::lock_guard lock(mutex_);
     std::vector<uint8_t> out;
-    for (const WireEntry& e : wire_)
+    wire_.forEach([&](const WireEntry& e) {
         if (!e.fromHost) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    });
     return out;
 }
 
 std::vector<uint8_t> DravikPod::commands() const {
     std::lock_guard lock(mutex_);
-    return commands_;
+    std::vector<uint8_t> out;
+    records_.forEach([&](const CommandRecord& r) { out.push_back(r.command); });
+    return out;
 }
 
 uint32_t DravikPod::count(uint8_t command) const {
@@ -248,7 +258,6 @@ bool DravikPod::isOpen() const {
 void DravikPod::clearLog() {
     std::lock_guard lock(mutex_);
     wire_.clear();
-    commands_.clear();
     counts_.clear();
     writeStarts_.clear();
     flashWrites_.clear();
@@ -258,14 +267,14 @@ void DravikPod::clearLog() {
 
 std::vector<CommandRecord> DravikPod::records() const {
     std::lock_guard lock(mutex_);
-    return records_;
+    return records_.entries();
 }
 
 std::string DravikPod::wireText() const {
     std::lock_guard lock(mutex_);
     std::string text;
     char hex[4];
-    for (const CommandRecord& r : records_) {
+    records_.forEach([&](const CommandRecord& r) {
         std::snprintf(hex, sizeof hex, "%u", r.command);
         text += "> ";
         text += hex;
@@ -282,7 +291,7 @@ std::string DravikPod::wireText() const {
             text += hex;
         }
         text += '\n';
-    }
+    });
     return text;
 }
 
@@ -306,8 +315,8 @@ void DravikPod::parse() {
 
 void DravikPod::execute(const std::vector<uint8_t>& command) {
     const uint8_t id = command[0];
-    commands_.push_back(id);
     const uint32_t n = ++counts_[id];
+    target_->beforeCommand();
     std::vector<uint8_t> bytes = answer(command);
     bool answerIt = !config_.silent && !stopped_;
     std::vector<uint8_t> stray;
@@ -339,9 +348,9 @@ void DravikPod::execute(const std::vector<uint8_t>& command) {
                 break;
         }
     }
-    target_->afterCommand();
     CommandRecord record{id, findPodCommand(id)->name, command, {}};
     record.jtagPeriods = podJtagPeriods(command.data());
+    target_->afterCommand(record.jtagPeriods);
     if (chip_) {
         record.chipSeconds = chip_->seconds();
         record.programSeconds = chip_->flash().programSeconds();
@@ -352,7 +361,8 @@ void DravikPod::execute(const std::vector<uint8_t>& command) {
         record.reply = bytes;
         reply(std::move(bytes));
     }
-    records_.push_back(std::move(record));
+    const size_t owned = record.name.size() + record.request.size() + record.reply.size();
+    records_.push(std::move(record), owned);
 }
 
 std::vector<uint8_t> DravikPod::answer(const std::vector<uint8_t>& command) {
@@ -420,7 +430,8 @@ std::string DravikPod::versionTextLocked() const {
 void DravikPod::reply(std::vector<uint8_t> bytes) {
     if (bytes.empty()) return;
     rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-    wire_.push_back({false, std::move(bytes)});
+    const size_t owned = bytes.size();
+    wire_.push({false, std::move(bytes)}, owned);
 }
 
 }  // namespace kv::sim

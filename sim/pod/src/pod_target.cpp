@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "kelvane/platform/clock.h"
 #include "kelvane/sim/pod_commands.h"
 
 namespace kv::sim {
 
-PodTarget::PodTarget(std::shared_ptr<Chip> chip) : chip_(std::move(chip)) {
+PodTarget::PodTarget(std::shared_ptr<Chip> chip)
+    : chip_(std::move(chip)), lastLook_(kv::clock().tickCount()) {
     // The pod starts with its supply off, so the chip starts unpowered.
     if (chip_ && chip_->powered()) chip_->powerOff();
 }
@@ -174,46 +176,6 @@ uint8_t PodTarget::puc(uint16_t words[3]) {
     return kPodOk;
 }
 
-void PodTarget::runSlice(uint64_t cycles) {
-    RunLimits limits;
-    limits.maxCycles = cycles;
-    // The chip's emulation module stops the run itself. A simple breakpoint
-    // fires on every fetch of its address: at the first instruction of a slice
-    // (the CPU released at it, or armed while the CPU ran) and after each one.
-    const bool simple = bpEnabled_ && bpArmed_ != 0;
-    uint8_t simpleHits = 0;
-    auto atSimpleBreakpoint = [&] {
-        if (chip_->reg(2) & kSrCpuOff) return false;  // no fetch while the CPU is off
-        const uint32_t pc = chip_->reg(0);
-        for (int n = 0; n < 2; ++n)
-            if ((bpArmed_ & (1u << n)) && pc == bpAddress_[n])
-                simpleHits = static_cast<uint8_t>(simpleHits | (1u << n));
-        return simpleHits != 0;
-    };
-    if (simple) {
-        if (atSimpleBreakpoint()) {
-            bpHits_ = static_cast<uint8_t>(bpHits_ | simpleHits);
-            held_ = true;
-            return;
-        }
-        limits.stopWhen = atSimpleBreakpoint;
-    }
-    const RunResult result = chip_->run(limits);
-    if (result.reason == StopReason::Condition) {
-        bpHits_ = static_cast<uint8_t>(bpHits_ | simpleHits);
-        held_ = true;
-    } else if (result.reason == StopReason::EemBreak) {
-        held_ = true;
-    }
-}
-
-void PodTarget::afterCommand() {
-    if (chip_ && chip_->powered() && !held_ && budget_ > 0) {
-        runSlice(budget_);
-        changed_ = true;
-    }
-}
-
 uint8_t PodTarget::routine(uint32_t entry, uint32_t exit, uint16_t time) {
     if (const uint8_t status = needHeld()) return status;
     chip_->setReg(0, entry);
@@ -240,7 +202,7 @@ uint8_t PodTarget::routine(uint32_t entry, uint32_t exit, uint16_t time) {
             const double end = chip_->seconds() + time / 1000.0;
             limits.stopWhen = [this, end] { return chip_->seconds() >= end; };
         } else {
-            limits.maxCycles = budget_;
+            limits.maxCycles = kRoutineSliceCycles;
         }
         chip_->run(limits);
     }

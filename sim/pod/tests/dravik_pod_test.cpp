@@ -94,6 +94,23 @@ TEST(DravikPodModel, CommandsMayArriveInPiecesAndUnknownBytesAreOnlyLogged) {
     EXPECT_EQ(pod.podBytes(), (Bytes{11, 2, 19}));
 }
 
+// A long run keeps the newest records within the logs' size, and every
+// command's count.
+TEST(DravikPodModel, ALongRunKeepsItsNewestRecordsAndEveryCount) {
+    DravikPod pod;
+    constexpr uint32_t kPings = 200000;
+    for (uint32_t i = 0; i < kPings; ++i)
+        send(pod, {kPodPing});
+    send(pod, {kPodReportSerial});
+    EXPECT_EQ(pod.count(kPodPing), kPings);
+    const std::vector<CommandRecord> records = pod.records();
+    EXPECT_LT(records.size(), kPings);
+    EXPECT_EQ(records.back().name, "ReportSerial");
+    EXPECT_EQ(pod.commands().size(), records.size());
+    EXPECT_LT(pod.hostBytes().size(), kPings);
+    EXPECT_EQ(pod.podBytes().back(), 0x40);  // the serial's last byte
+}
+
 TEST(DravikPodModel, ConfiguredPodsAndFaults) {
     PodConfig config;
     config.corruptFlash = true;

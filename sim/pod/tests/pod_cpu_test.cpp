@@ -92,6 +92,105 @@ TEST_F(PodCpuTest, ReleasedRunsAreRepeatable) {
     EXPECT_EQ(cycles[0], cycles[1]);
 }
 
+// A free CPU runs by the platform clock: the time that passed before a
+// command while it ran, the pauses the host kept on the pod's time and each
+// command's own TCK time, at MCLK as the clock module has it, and at most
+// `budget` cycles at one look. Each row releases the CPU, lets `between`
+// happen and takes it back; the chip's time that passed is the CPU's run.
+enum class Wait { Nothing, Clock, Pause };
+
+struct ClockRun {
+    const char* name;
+    std::vector<uint16_t> program;  // at 0x0200
+    Wait wait;                      // between the release and the hold
+    uint32_t ms;
+    uint64_t budget = PodTarget::kLookCycleLimit;
+};
+
+void PrintTo(const ClockRun& r, std::ostream* os) {
+    *os << r.name;
+}
+
+class FreeCpuClock : public PodCpuTest, public ::testing::WithParamInterface<ClockRun> {};
+
+// ReleaseCPU's own time: two instructions, a 16-bit shift and a TCLK edge.
+constexpr double kReleaseSeconds = 50e-6;
+// 0200 mov #5A80h,&0120h; 0206 jmp $
+const std::vector<uint16_t> kHeldWatchdogLoop = {0x40B2, 0x5A80, 0x0120, 0x3FFF};
+// 0200 mov #5A80h,&0120h; 0206 mov.b #30h,&BCSCTL2 (MCLK = DCO / 8); 020C jmp $
+const std::vector<uint16_t> kSlowerClock = {0x40B2, 0x5A80, 0x0120, 0x40F2, 0x0030, 0x0058, 0x3FFF};
+
+TEST_P(FreeCpuClock, TheCpuRunsTheTimeThatPassed) {
+    const ClockRun& r = GetParam();
+    PodConfig config;
+    config.budget = r.budget;
+    start(config);
+    attach();
+    writeWords(0x0200, r.program);
+    EXPECT_EQ(status(Bytes{76} + dword(0x0200)), 0);
+    const double before = chip().seconds();
+    const double mclk = chip().clocks().mclkHz();
+    const uint32_t tick = clock_.tickCount();
+    EXPECT_EQ(status({114}), 0);
+    switch (r.wait) {
+        case Wait::Nothing:
+            exact({18}, 1);
+            break;
+        case Wait::Clock:
+            clock_.advance(r.ms);
+            break;
+        case Wait::Pause:
+            kv::usb::pause(r.ms);
+            // The pause passed on the pod's time, not on the platform clock.
+            EXPECT_EQ(clock_.tickCount(), tick);
+            break;
+    }
+    EXPECT_EQ(status({116}), 0);
+    const double waited = r.budget < PodTarget::kLookCycleLimit ? r.budget / mclk : r.ms / 1000.0;
+    EXPECT_NEAR(chip().seconds() - before, kReleaseSeconds + waited, 20e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FreeCpuClock,
+    ::testing::Values(
+        ClockRun{"NothingPassesButTheCommandsOwnTime", kHeldWatchdogLoop, Wait::Nothing, 0},
+        ClockRun{"ThePlatformClockMovesOn", kHeldWatchdogLoop, Wait::Clock, 600},
+        ClockRun{"TheHostPausesOnThePodsTime", kHeldWatchdogLoop, Wait::Pause, 600},
+        // A program that slows its clock runs as long, at the new rate.
+        ClockRun{"ASlowerClockRunsAsLong", kSlowerClock, Wait::Clock, 100},
+        // A look runs at most its budget, however long the host left the CPU.
+        ClockRun{"ALookRunsAtMostItsBudget", kHeldWatchdogLoop, Wait::Clock, 600, 1000}),
+    [](const ::testing::TestParamInfo<ClockRun>& p) { return std::string(p.param.name); });
+
+// The time before the release is the held CPU's: it does not run then.
+TEST_F(PodCpuTest, TimeWhileHeldIsNotTheFreeCpus) {
+    attach();
+    writeWords(0x0200, kHeldWatchdogLoop);
+    EXPECT_EQ(status(Bytes{76} + dword(0x0200)), 0);
+    const double before = chip().seconds();
+    clock_.advance(600);
+    EXPECT_EQ(status({114}), 0);
+    EXPECT_EQ(status({116}), 0);
+    EXPECT_NEAR(chip().seconds() - before, kReleaseSeconds, 20e-6);
+}
+
+// Every cycle of a free run is the chip's: a flash rule the program breaks
+// while the host waits is counted.
+TEST_F(PodCpuTest, AFlashRuleBrokenWhileTheHostWaitsIsCounted) {
+    attach();
+    // 0200 mov #5A80h,&0120h; 0206 mov #A540h,&FCTL2 (MCLK undivided: too
+    // fast for the flash); 020C mov #A500h,&FCTL3; 0212 mov #A502h,&FCTL1
+    // (erase); 0218 clr &FC00h; 021C jmp $
+    writeWords(0x0200, {0x40B2, 0x5A80, 0x0120, 0x40B2, 0xA540, 0x012A, 0x40B2, 0xA500, 0x012C,
+                        0x40B2, 0xA502, 0x0128, 0x4382, 0xFC00, 0x3FFF});
+    EXPECT_EQ(status(Bytes{76} + dword(0x0200)), 0);
+    EXPECT_EQ(status({114}), 0);
+    clock_.advance(50);
+    exact({18}, 1);
+    EXPECT_EQ(chip().flash().ruleBreaks().clock, 1u);
+    chip().reportRuleBreaks();
+}
+
 TEST_F(PodCpuTest, TclkSingleStepCountsTheFamilyCycles) {
     attach();
     const SumProgram p = loadSum();

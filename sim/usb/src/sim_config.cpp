@@ -24,7 +24,9 @@
 //                        saved after every host write that changed the chip and
 //                        when the pod is closed; with pod=none the adapter's
 //                        chip's, saved when the adapter is closed
-//   budget=<cycles>      cycles a released CPU runs per pod command (default 10000)
+//   budget=<cycles>      the most cycles a free CPU runs at one look, however
+//                        long the host left it (default 20000000; it runs by the
+//                        platform clock, see POD_COMMANDS.md)
 //   lenient              the chips' flash lets its documented rules pass (timing
 //                        generator range, cumulative program time, mass erase
 //                        time, block rows); by default each break is counted and

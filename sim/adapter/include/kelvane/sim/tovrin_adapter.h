@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "kelvane/platform/usb_backend.h"
+#include "kelvane/sim/bounded_log.h"
 #include "kelvane/sim/bsl_target_lines.h"
 #include "kelvane/sim/serial_line.h"
 
@@ -105,7 +106,8 @@ class TovrinAdapter : public kv::usb::Device, private SerialSink {
     const std::vector<uint8_t>& commands() const { return commands_; }
     // Every modem-line edge: 'R' for RTS, 'D' for DTR.
     const std::string& edges() const { return edges_; }
-    const std::vector<WireEntry>& wireLog() const { return wire_; }
+    // The newest characters, within the log's size (BoundedLog).
+    const BoundedLog<WireEntry>& wireLog() const { return wire_; }
     // Bytes of one direction from the wire log (dropped ones left out).
     std::vector<uint8_t> wireBytes(Direction direction) const;
     void clearLogs();
@@ -159,7 +161,7 @@ class TovrinAdapter : public kv::usb::Device, private SerialSink {
     uint64_t toHostCount_ = 0;
     std::deque<uint8_t> hostQueue_;
     std::set<uint64_t> dropToTarget_, dropToHost_;
-    std::vector<WireEntry> wire_;
+    BoundedLog<WireEntry> wire_;
 
     // Control channel.
     bool rts_ = false, dtr_ = false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ enum class StopReason {
 
 struct RunLimits {
     uint64_t maxCycles = UINT64_MAX;
+    // Chip time the run may take, at whatever MCLK the program sets meanwhile
+    // (the run ends as a cycle budget does).
+    double maxSeconds = HUGE_VAL;
     uint64_t maxInstructions = UINT64_MAX;
     std::optional<uint32_t> stopAddress;
     // Checked after every instruction when set.
@@ -302,7 +306,9 @@ class Chip : public Bus {
     double syncSeconds_ = 0;
     double mclk_ = 1e6;
     uint64_t nextEvent_ = kNoEvent;
-    uint64_t budgetEnd_ = kNoEvent;
+    uint64_t budgetEnd_ = kNoEvent;  // the run's end: its cycles or its time, the earlier
+    uint64_t cycleBudgetEnd_ = kNoEvent;
+    double timeBudgetEnd_ = HUGE_VAL;
     uint64_t watchdogFaultAt_ = kNoEvent;
     double nextHousekeeping_ = 0;
     double lastFllWrite_ = 0;

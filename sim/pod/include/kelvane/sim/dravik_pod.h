@@ -2,8 +2,9 @@
 // stream into pod commands by their known lengths and answers at once into its
 // receive queue. It keeps its own program flash with a firmware image (see
 // pod_firmware.h), drives a simulated chip through PodTarget (the command set
-// is described in sim/pod/POD_COMMANDS.md), logs every byte each way and every
-// command by name, counts commands and injects faults.
+// is described in sim/pod/POD_COMMANDS.md), logs the bytes each way and the
+// commands by name (the newest within a bounded size), counts every command
+// and injects faults.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 
 #include "kelvane/platform/usb.h"
 #include "kelvane/platform/usb_backend.h"
+#include "kelvane/sim/bounded_log.h"
 #include "kelvane/sim/chip.h"
 #include "kelvane/sim/pod_target.h"
 
@@ -76,14 +78,14 @@ struct PodConfig {
     std::vector<PodFault> faults;
 
     // The chip at the end of the cable: a profile name of the chip model
-    // ("" or "none": nothing attached), its state file ("" none) and the cycles
-    // a released CPU runs per command.
+    // ("" or "none": nothing attached), its state file ("" none) and the most
+    // cycles a free CPU runs at one look (PodTarget::beforeCommand).
     std::string chip = "MSP430F149";
     // The chip's configuration fuse byte at start (-1: the profile's); a state
     // file that loads replaces it.
     int32_t configFuses = -1;
     std::string statePath;
-    uint64_t budget = 10000;
+    uint64_t budget = PodTarget::kLookCycleLimit;
     // The flash rules are enforced unless `lenient`; `dcoScale` (0: as the
     // chip or its state file has it) scales the chip's oscillators.
     bool lenient = false;
@@ -131,9 +133,9 @@ class DravikPod : public kv::usb::Device {
     size_t read(uint8_t* buffer, size_t count) override;
     void waitForData(size_t wanted, uint32_t timeoutMs) override;
     kv::usb::Status purge(uint32_t mask) override;
-    // The pod runs its chip only on commands: a host's pause passes at once
-    // on modelled time, so a loader pause beside it needs no wall time.
-    bool pause(uint32_t /*ms*/) override { return true; }
+    // A host's pause passes on the pod's modelled time: a free CPU runs it at
+    // the next command, so a loader pause beside the pod needs no wall time.
+    bool pause(uint32_t ms) override;
 
     // Configuration, also while in use.
     PodConfig config() const;
@@ -193,13 +195,14 @@ class DravikPod : public kv::usb::Device {
     bool open_ = false;
     uint32_t opens_ = 0;
     uint32_t resets_ = 0;
-    std::vector<WireEntry> wire_;
-    std::vector<uint8_t> commands_;
+    // The logs keep the newest records within their size (BoundedLog); the
+    // counts of each command stay whole.
+    BoundedLog<WireEntry> wire_;
     std::map<uint8_t, uint32_t> counts_;
     std::map<uint8_t, uint32_t> writeStarts_;
     std::vector<size_t> flashWrites_;
     std::vector<uint8_t> unknown_;
-    std::vector<CommandRecord> records_;
+    BoundedLog<CommandRecord> records_;
     std::shared_ptr<Chip> chip_;
     std::unique_ptr<PodTarget> target_;
     std::string stateError_;

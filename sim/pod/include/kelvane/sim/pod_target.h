@@ -2,7 +2,7 @@
 // the JTAG TAP and its data registers, CPU control, memory and register
 // transfers, code execution, fuses and the emulation module. One object per
 // pod; it carries out every command of POD_COMMANDS.md that is not a pod-level
-// query and runs a released CPU for a fixed cycle budget after every command.
+// query and lets a free CPU run by the time that passes (see runFree()).
 #pragma once
 
 #include <array>
@@ -51,12 +51,18 @@ class PodTarget {
   public:
     static constexpr uint16_t kPowerOnMillivolts = 1800;
     static constexpr uint64_t kRoutineCycleLimit = 20000000;
+    // The most cycles a free CPU runs at one look, however long the host
+    // left it (20 s at 1 MHz): a stalled host costs bounded work.
+    static constexpr uint64_t kLookCycleLimit = 20000000;
+    // What a routine released with neither exit nor time runs.
+    static constexpr uint64_t kRoutineSliceCycles = 10000;
 
     // `chip` may be null: a pod with nothing attached.
     explicit PodTarget(std::shared_ptr<Chip> chip);
 
     void setFaults(const TargetFaults& faults) { faults_ = faults; }
-    void setBudget(uint64_t cycles) { budget_ = cycles; }
+    // The most cycles a free CPU runs at one look (0: a free CPU never runs).
+    void setLookLimit(uint64_t cycles) { lookLimit_ = cycles; }
     // Cycles a routine may run before ExecuteCode_Release gives up on its exit.
     void setRoutineLimit(uint64_t cycles) { routineLimit_ = cycles; }
     // The host opened the pod: connect attempts count from here.
@@ -65,8 +71,15 @@ class PodTarget {
     // Carries out one complete command and returns its reply (id first; empty
     // for commands without a reply).
     std::vector<uint8_t> execute(const uint8_t* request, size_t length);
-    // Lets a released CPU run its slice; called after every command.
-    void afterCommand();
+    // A free CPU runs by modelled time: the time that passed on the platform
+    // clock (kv::clock()) since the previous command, at MCLK as the chip's
+    // clock module has it, before each command; the command's own time on
+    // the JTAG lines after it. Called around every command the pod takes.
+    void beforeCommand();
+    void afterCommand(uint32_t jtagPeriods);
+    // A pause the host keeps on the pod's own time: a free CPU runs it at the
+    // next command.
+    void pause(uint32_t ms) { pausedMs_ += ms; }
     // Something on the chip may have changed since the last call.
     bool takeChanged();
 
@@ -161,7 +174,10 @@ class PodTarget {
     uint16_t firmwareInstruction(const uint16_t words[3]);
     uint8_t puc(uint16_t words[3]);
     uint8_t routine(uint32_t entry, uint32_t exit, uint16_t time);
-    void runSlice(uint64_t cycles);
+    // Runs a free CPU for `seconds` of chip time, at most the look's cycles.
+    void runFree(double seconds);
+    // Runs the CPU until the limits, a breakpoint or an EEM break.
+    void run(RunLimits limits);
     uint16_t psa(uint32_t start, uint16_t words);
     uint8_t fuseCommand(uint8_t value, uint8_t* bits);
 
@@ -169,8 +185,10 @@ class PodTarget {
 
     std::shared_ptr<Chip> chip_;
     TargetFaults faults_;
-    uint64_t budget_ = 10000;
+    uint64_t lookLimit_ = kLookCycleLimit;
     uint64_t routineLimit_ = kRoutineCycleLimit;
+    uint32_t lastLook_ = 0;  // platform clock tick of the previous command
+    uint64_t pausedMs_ = 0;  // host pauses since then
 
     uint16_t vcc_ = 0;
     uint16_t supply2_ = 0;
