@@ -452,11 +452,21 @@ TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrN
         "Resend Password (BSL): The target's password is not known: no Set Password (BSL) gave "
         "it, and the program has not erased the chip or written its vector table (FFE0-FFFF) "
         "since it started or the target was last switched off.";
+    // The pod on the same board: it programs or only switches the target.
+    const std::string pod = "<Dravik_Open dwVCC=\"3000\"></Dravik_Open>\n"
+                            "<Dravik_Identify bForceMatch=\"TRUE\"></Dravik_Identify>\n";
+    auto podClose = [](const char* vccOff) {
+        return std::string("<Dravik_Close bVccOff=\"") + vccOff + "\"></Dravik_Close>\n";
+    };
+    const std::string podProgram =
+        "<Dravik_ProgramFile strFileName=\"" + Path("image.txt") +
+        "\" nFileType=\"FILETYPE_TI_TXT\" bVerifyMem=\"TRUE\"></Dravik_ProgramFile>\n";
     const struct {
         const char* what;
         std::string commands;
         int code;
         unsigned start, vector;  // the words at E000 and FFE0 afterwards
+        bool podToo = false;     // the pod is on the board as well
     } rows[] = {
         {"program, then read back", program + readBack, 0, 0x4031, 0x1234},
         {"program, switch off, then read", program + off + readBack, 1, 0x4031, 0x1234},
@@ -474,13 +484,17 @@ TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrN
              "<Tovrin_EraseSegment dwSegment=\"0x0000FE00\" dwLength=\"0x00000200\">"
              "</Tovrin_EraseSegment>\n" + readBack,
          0, 0x4031, 0xFFFF},
+        {"erase through the adapter, program through the pod, then read",
+         erase + pod + podProgram + podClose("FALSE") + readBack, 1, 0x4031, 0x1234, true},
+        {"erase through the adapter, the pod switches the target off, then read",
+         erase + pod + podClose("TRUE") + readBack, 1, 0xFFFF, 0xFFFF, true},
     };
     for (const std::string chip : {"MSP430F2274", "MSP430FG4619"}) {
         for (const auto& row : rows) {
             SCOPED_TRACE(chip + ": " + row.what);
             std::remove(Path("back.txt").c_str());
-            EXPECT_EQ(RunOnce("pod=none,adapter=" + chip, WriteProject(chip, row.commands)),
-                      row.code)
+            const std::string board = (row.podToo ? "chip=" + chip : "pod=none") + ",adapter=" + chip;
+            EXPECT_EQ(RunOnce(board, WriteProject(chip, row.commands)), row.code)
                 << out;
             EXPECT_EQ(out.find(refusal) != std::string::npos, row.code != 0) << out;
             EXPECT_EQ(Word(AdapterChip(), 0xE000), row.start);

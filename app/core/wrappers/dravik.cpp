@@ -1,4 +1,5 @@
 #include "kelvane/core/dravik.h"
+#include "kelvane/core/tovrin.h"
 
 #include <cstring>
 
@@ -148,6 +149,8 @@ int CDravik::OpenJTAG() {
 
 int CDravik::CloseJTAG(int32_t mode) {
     if (!target_) return NoTarget("NULL Dravik target encountered during CloseJTAG");
+    // A board the adapter shares may be changed once its supply is off.
+    if (mode != 0) CTovrin::TargetSwitchedOffThroughPod();
     if (Nandrel_CloseJTAG(target_, mode)) return 1;
     return FailTarget("Unable to close target device JTAG");
 }
@@ -222,6 +225,7 @@ int CDravik::Configure(int32_t item, int32_t value) {
 
 int CDravik::SetVCC(uint32_t millivolts) {
     if (!target_) return NoTarget();
+    if (millivolts == 0) CTovrin::TargetSwitchedOffThroughPod();
     if (Nandrel_VCC(target_, static_cast<int32_t>(millivolts))) {
         supplyOff_ = millivolts == 0;
         return 1;
@@ -232,12 +236,14 @@ int CDravik::SetVCC(uint32_t millivolts) {
 int CDravik::EraseAll() {
     if (!target_) return NoTarget();
     const uint32_t start = GetDeviceRecord().mainStart;
+    CTovrin::ChipWrittenThroughPod(start, 0x10000 - start);
     if (Nandrel_Erase(target_, NANDREL_ERASE_ALL, start, 0x10000 - start)) return 1;
     return FailTarget("Unable to perform EraseAll");
 }
 
 int CDravik::EraseMain(uint32_t address, uint32_t length) {
     if (!target_) return NoTarget();
+    CTovrin::ChipWrittenThroughPod(address, length);
     if (Nandrel_Erase(target_, NANDREL_ERASE_MAIN, address, length)) return 1;
     return FailTarget("Unable to perform EraseMain");
 }
@@ -254,6 +260,7 @@ int CDravik::EraseSegment(uint32_t address, uint32_t length) {
     }
     // Keep the end of the requested range covered.
     const uint32_t widened = length + (address - aligned);
+    CTovrin::ChipWrittenThroughPod(aligned, widened < length ? length : widened);
     if (Nandrel_Erase(target_, NANDREL_ERASE_SEGMENT, aligned, widened < length ? length : widened))
         return 1;
     return FailTarget("Unable to perform EraseSegment");
@@ -261,6 +268,8 @@ int CDravik::EraseSegment(uint32_t address, uint32_t length) {
 
 int CDravik::ProgramFile(const std::string& path, int32_t eraseType, int32_t verify) {
     if (!target_) return NoTarget();
+    // The file and the erase may both reach the vector table.
+    CTovrin::ChipWrittenThroughPod(0, 0x10000);
     if (Nandrel_ProgramFile(target_, path.c_str(), eraseType, verify)) return 1;
     return FailTarget("Unable to perform ProgramFile");
 }
@@ -273,6 +282,7 @@ int CDravik::VerifyFile(const std::string& path) {
 
 int CDravik::WriteMemory(const uint8_t* buffer, uint32_t address, uint32_t count) {
     if (!target_) return NoTarget();
+    CTovrin::ChipWrittenThroughPod(address, count);
     if (!Nandrel_WriteMemory(target_, address, buffer, count))
         return FailTarget("Unable to perform WriteMemory");
     if (!Nandrel_VerifyMem(target_, address, count, buffer))

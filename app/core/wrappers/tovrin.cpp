@@ -209,6 +209,12 @@ int CTovrin::MassErase() {
 int CTovrin::ResetTarget() {
     return ResetTarget_Hesmark() ? 1 : TakeLibraryError();
 }
+void CTovrin::ChipWrittenThroughPod(uint32_t address, uint32_t count) {
+    Process().password.Lost(address, count);
+}
+void CTovrin::TargetSwitchedOffThroughPod() {
+    Process().password.SwitchedOff();
+}
 int CTovrin::PowerOff() {
     // Off (or perhaps off), the board may be changed before the next seize.
     Process().password.SwitchedOff();

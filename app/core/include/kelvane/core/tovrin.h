@@ -86,6 +86,11 @@ class CTovrin : public CTargetPod {
     // one only until the target is switched off). Until then the erased chip's
     // is sent, which a programmed chip refuses.
     static bool IsPasswordKnown();
+    // The chip changed through the pod on the same board: the vector table's
+    // bytes in [address, address + count) are no longer known; a switch-off
+    // there forgets a password the user did not give, as the adapter's does.
+    static void ChipWrittenThroughPod(uint32_t address, uint32_t count);
+    static void TargetSwitchedOffThroughPod();
     // Back to the state at program start (all 0xFF password not known, no
     // patch file, line-register image 0).
     static void ResetProcessState();
