@@ -366,7 +366,11 @@ TEST_P(EemFreeRun, ABreakpointSetDuringAFreeRunLetsItRunOn) {
     EXPECT_EQ(reg(5), 2u);
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
         << Nandrel_GetLastTargetError(target);
-    // A whole round (203 ms) at most.
+    // A client that started the EEM is told by its callback; State says so
+    // too, within a whole round (203 ms).
+    if (GetParam() != MadeBy::TheBreakpoint) {
+        EXPECT_EQ(waitFor(kBreak).message, kBreak);
+    }
     int32_t s = kRunning;
     for (int i = 0; i < 30 && s == kRunning; ++i) {
         manual.advance(10);
