@@ -20,8 +20,6 @@ constexpr const char* kF149 = "MSP430F149";
 class EemEdge : public EemTest {
   protected:
     // 0200 mov #5A80h,&0120h (watchdog held); 0206 inc r4; 0208 inc r5; 020A jmp 0206
-    enum class MadeBy { TheBreakpoint, InitBeforeTheRun, InitDuringTheRun };
-    void SetBreakpointDuringAFreeRun(MadeBy madeBy);
     void loadCounter() {
         load(0x0200, {0x40B2, 0x5A80, 0x0120, 0x5314, 0x5315, 0x3FFD});
         ASSERT_EQ(Nandrel_WriteRegister(target, 0, 0x0200), 1);
@@ -310,51 +308,6 @@ TEST_F(EemEdge, RunHitRunReachesTheNextHitWithoutThePollingThread) {
     EXPECT_EQ(reaction & 1, 1u);
 }
 
-// A breakpoint set through the exports while the CPU runs free lets it run
-// on past it, whether Init made the EEM (before the run or during it) or the
-// call itself did: the EEM has not stopped the CPU, so State's "running" is
-// the CPU's. The next run to the breakpoint stops there.
-void EemEdge::SetBreakpointDuringAFreeRun(MadeBy madeBy) {
-    if (madeBy == MadeBy::InitBeforeTheRun)
-        startEem(kF149, 7, testclasses::f149());
-    else
-        startHeld(kF149, 7, testclasses::f149());
-    loadCounter();
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
-    manual.advance(10);
-    if (madeBy == MadeBy::InitDuringTheRun) initEem();
-    setBreakpoint(code(0x0208));
-    for (int look = 0; look < 5; ++look) {
-        manual.advance(10);
-        uint32_t status = 0;
-        ASSERT_EQ(Nandrel_ReadRegisterEEM(target, 131, &status), 1);
-        EXPECT_EQ(status & 0x80, 0u) << "the EEM stopped the CPU, look " << look;
-        EXPECT_EQ(state(false), kRunning);
-    }
-    EXPECT_EQ(state(true), kStopped);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
-        << Nandrel_GetLastTargetError(target);
-    int32_t s = kRunning;
-    for (int i = 0; i < 10 && s == kRunning; ++i) {
-        manual.advance(10);
-        s = state(false);
-    }
-    EXPECT_EQ(s, kBreakpointHit);
-    EXPECT_EQ(reg(0), 0x0208u);
-}
-
-TEST_F(EemEdge, ABreakpointSetDuringAFreeRunWithoutInitLetsTheCpuRunOn) {
-    SetBreakpointDuringAFreeRun(MadeBy::TheBreakpoint);
-}
-
-TEST_F(EemEdge, ABreakpointSetDuringAFreeRunAfterInitLetsTheCpuRunOn) {
-    SetBreakpointDuringAFreeRun(MadeBy::InitBeforeTheRun);
-}
-
-TEST_F(EemEdge, ABreakpointSetDuringAFreeRunInitialisedMeanwhileLetsTheCpuRunOn) {
-    SetBreakpointDuringAFreeRun(MadeBy::InitDuringTheRun);
-}
-
 TEST_F(EemEdge, RunHitRunWithSimpleBreakpointsOnAPartWithoutEem) {
     startHeld("MSP430F11x1-prototype", 1, testclasses::noEem());
     loadCounter();
@@ -378,27 +331,65 @@ TEST_F(EemEdge, RunHitRunWithSimpleBreakpointsOnAPartWithoutEem) {
     EXPECT_EQ(reg(0), 0x0208u);
 }
 
-// A breakpoint set while the CPU runs free (the EEM started by its client)
-// lets it run on for the time that passes; the next run to it stops there.
-TEST_F(EemEdge, ABreakpointSetDuringAFreeRunLetsItRunOn) {
-    startEem(kF149, 7, testclasses::f149());
+// How the EEM a breakpoint set during a free run goes to was made.
+enum class MadeBy { TheBreakpoint, InitBeforeTheRun, InitDuringTheRun };
+
+class EemFreeRun : public EemEdge, public ::testing::WithParamInterface<MadeBy> {};
+
+// A breakpoint set through the exports while the CPU runs free lets it run on
+// for the time that passes, whether Init made the EEM (before the run or
+// during it) or the call itself did: the EEM has not stopped the CPU, so
+// State's "running" is the CPU's. The next run to the breakpoint stops there.
+TEST_P(EemFreeRun, ABreakpointSetDuringAFreeRunLetsItRunOn) {
+    if (GetParam() == MadeBy::InitBeforeTheRun)
+        startEem(kF149, 7, testclasses::f149());
+    else
+        startHeld(kF149, 7, testclasses::f149());
     // 0200 mov #5A80h,&0120h; 0206 dec r4; 0208 jnz 0206; 020A inc r5; 020C jmp 0206:
-    // R5 counts once per 196,611 cycles, twice in 600 ms at the F149's 969 kHz.
+    // R5 counts once per 196,611 cycles, twice in the half second (and Init's
+    // 10 ms) the row lets pass at the F149's 969 kHz.
     load(0x0200, {0x40B2, 0x5A80, 0x0120, 0x8314, 0x23FE, 0x5315, 0x3FFC});
     for (const auto& [n, value] : {std::pair{0, 0x0200u}, {4, 0u}, {5, 0u}})
         ASSERT_EQ(Nandrel_WriteRegister(target, n, value), 1);
     ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_FREE, 0), 1) << Nandrel_GetLastTargetError(target);
     manual.advance(100);
+    if (GetParam() == MadeBy::InitDuringTheRun) initEem();
     setBreakpoint(code(0x020A));
-    manual.advance(500);
-    EXPECT_EQ(state(false), kRunning);
+    for (int look = 0; look < 5; ++look) {
+        manual.advance(80);
+        uint32_t status = 0;
+        ASSERT_EQ(Nandrel_ReadRegisterEEM(target, 131, &status), 1);
+        EXPECT_EQ(status & 0x80, 0u) << "the EEM stopped the CPU, look " << look;
+        EXPECT_EQ(state(false), kRunning);
+    }
     EXPECT_EQ(state(true), kStopped);
     EXPECT_EQ(reg(5), 2u);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1);
-    EXPECT_EQ(waitFor(kBreak).message, kBreak);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_TO_BREAKPOINT, 0), 1)
+        << Nandrel_GetLastTargetError(target);
+    // A client that started the EEM is told by its callback; State says so
+    // too, within a whole round (203 ms).
+    if (GetParam() != MadeBy::TheBreakpoint) {
+        EXPECT_EQ(waitFor(kBreak).message, kBreak);
+    }
+    int32_t s = kRunning;
+    for (int i = 0; i < 30 && s == kRunning; ++i) {
+        manual.advance(10);
+        s = state(false);
+    }
+    EXPECT_EQ(s, kBreakpointHit);
     EXPECT_EQ(reg(0), 0x020Au);
     EXPECT_EQ(reg(5), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Eems, EemFreeRun,
+                         ::testing::Values(MadeBy::TheBreakpoint, MadeBy::InitBeforeTheRun,
+                                           MadeBy::InitDuringTheRun),
+                         [](const ::testing::TestParamInfo<MadeBy>& p) {
+                             return std::string(p.param == MadeBy::TheBreakpoint ? "WithoutInit"
+                                                : p.param == MadeBy::InitBeforeTheRun
+                                                    ? "InitBeforeTheRun"
+                                                    : "InitDuringTheRun");
+                         });
 
 TEST_F(EemEdge, ARunStartingAtADataBreakpointDoesNotStepOverIt) {
     // Only fetch breakpoints at the PC are stepped off: a write trigger on the

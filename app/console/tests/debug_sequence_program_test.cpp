@@ -29,6 +29,10 @@ std::string WriteWords(const std::string& address, const std::string& count,
            "\" wValueType=\"WORD\">\n" + words + "\n</Dravik_WriteMemory>\n";
 }
 
+std::string Delay(const std::string& ms) {
+    return "<Delay dwDelay=\"" + ms + "\"></Delay>\n";
+}
+
 // The reset vector first: programming the flash borrows the RAM.
 // 0200 mov #5A80h,&0120h; 0206 mov #1234h,r4; 020A jmp $
 // 020C mov #5A80h,&0120h; 0212 jmp $ (where the reset vector points)
@@ -223,8 +227,9 @@ std::vector<DebugOutcome> Outcomes() {
             "The code breakpoint at 00207 is odd: instructions start at even addresses", false,
             "BreakpointAtAnOddAddress");
         // A watchdog hold written by the project passes its read-back and is
-        // the watchdog the run has: a count of 36000 cycles, longer than the
-        // watchdog's interval, reaches its breakpoint.
+        // the watchdog the runs have: a count of 36000 cycles, longer than the
+        // watchdog's interval, reaches its breakpoint, and a free run of 300 ms
+        // after it stays in the program's jmp $.
         // 0240 mov #12000,r4; 0244 dec r4; 0246 jnz 0244; 0248 jmp $
         add("<Dravik_WriteMemory dwAddress=\"0x00000002\" dwCount=\"0x00000001\" "
             "wValueType=\"BYTE\">\n0x00\n</Dravik_WriteMemory>\n" +
@@ -235,7 +240,8 @@ std::vector<DebugOutcome> Outcomes() {
                 "<Dravik_Run bRunToBreakpoint=\"TRUE\" bWaitForBreak=\"TRUE\" "
                 "dwDwellMilliseconds=\"100\" dwRepeatMilliseconds=\"100\" "
                 "wRepeatCount=\"10\"></Dravik_Run>\n" +
-                RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248"),
+                RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248") + kRunFree +
+                Delay("300") + kStop + RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248"),
             0, "Write Memory @0x00120: OK\n", false, "WatchdogHoldThenRun");
         // After the fuse is blown every command that needs the chip says why
         // it cannot have it, and none answers from what it kept.
@@ -275,9 +281,6 @@ const std::string kCounting =
     RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") +
     RegisterCommand("Dravik_WriteRegister", "R4", "0x00000000") +
     RegisterCommand("Dravik_WriteRegister", "R5", "0x00000000");
-std::string Delay(const std::string& ms) {
-    return "<Delay dwDelay=\"" + ms + "\"></Delay>\n";
-}
 
 struct FreeRun {
     const char* chip;   // also the project's processor
