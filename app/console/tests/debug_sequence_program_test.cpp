@@ -167,6 +167,15 @@ const std::string kMarker =
                "0x40B2 0xA500 0x0128 0x40B2 0xA510 0x012C 0x3FFF");
 constexpr std::uint32_t kMark = 0x1000;
 
+// A free CPU runs for the time the project lets pass. The program counts R5
+// once per 65,536 turns of its loop (196,611 cycles):
+// 0200 mov #5A80h,&0120h; 0206 dec r4; 0208 jnz 0206; 020A inc r5; 020C jmp 0206
+const std::string kCounting =
+    WriteWords("0x00000200", "0x00000007", "0x40B2 0x5A80 0x0120 0x8314 0x23FE 0x5315 0x3FFC") +
+    RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") +
+    RegisterCommand("Dravik_WriteRegister", "R4", "0x00000000") +
+    RegisterCommand("Dravik_WriteRegister", "R5", "0x00000000");
+
 struct DebugOutcome {
     const char* chip;   // also the project's processor
     std::string steps;  // after the program is in RAM and the PC at its start
@@ -265,49 +274,8 @@ std::vector<DebugOutcome> Outcomes() {
                 "\nCould not access device - security fuse is blown\nOK? <Auto OK>", false,
                 (std::string(what) + "AfterBlowFuse").c_str());
     }
-    return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Chips, DebugOutcomes, ::testing::ValuesIn(Outcomes()),
-                         [](const ::testing::TestParamInfo<DebugOutcome>& p) {
-                             return p.param.name;
-                         });
-
-// A free CPU runs for the time the project lets pass. The program counts R5
-// once per 65,536 turns of its loop (196,611 cycles):
-// 0200 mov #5A80h,&0120h; 0206 dec r4; 0208 jnz 0206; 020A inc r5; 020C jmp 0206
-const std::string kCounting =
-    WriteWords("0x00000200", "0x00000007", "0x40B2 0x5A80 0x0120 0x8314 0x23FE 0x5315 0x3FFC") +
-    RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") +
-    RegisterCommand("Dravik_WriteRegister", "R4", "0x00000000") +
-    RegisterCommand("Dravik_WriteRegister", "R5", "0x00000000");
-
-struct FreeRun {
-    const char* chip;   // also the project's processor
-    std::string steps;  // after the program is in RAM; the loop counts two rounds
-    std::string name;
-};
-
-void PrintTo(const FreeRun& r, std::ostream* os) {
-    *os << r.name;
-}
-
-class FreeRuns : public ProgramTest, public ::testing::WithParamInterface<FreeRun> {};
-
-TEST_P(FreeRuns, TheCpuRunsForTheTimeThatPasses) {
-    const FreeRun& r = GetParam();
-    Plug(std::string("chip=") + r.chip);
-    const std::string commands = "<Dravik_Open dwVCC=\"3000\"></Dravik_Open>\n" + kIdentify +
-                                 kCounting + r.steps +
-                                 RegisterCommand("Dravik_VerifyRegister", "R5", "0x00000002") +
-                                 "<Dravik_Close bVccOff=\"TRUE\"></Dravik_Close>\n";
-    EXPECT_EQ(Run(Write("debug.kvnset", Project("3000", commands, r.chip))), 0) << out;
-    EXPECT_NE(out.find("Result = 0"), std::string::npos) << out;
-}
-
-std::vector<FreeRun> FreeRunRows() {
-    std::vector<FreeRun> rows;
-    // A run to the breakpoints that waits long enough for a whole round.
+    // A free CPU runs for the time the project lets pass. A run to the
+    // breakpoints that waits long enough for a whole round:
     const std::string runToBreakpoint =
         "<Dravik_Run bRunToBreakpoint=\"TRUE\" bWaitForBreak=\"TRUE\" dwDwellMilliseconds=\"300\" "
         "dwRepeatMilliseconds=\"10\" wRepeatCount=\"5\"></Dravik_Run>\n";
@@ -321,8 +289,12 @@ std::vector<FreeRun> FreeRunRows() {
     for (const Part& p :
          {Part{"MSP430F149", 600}, Part{"MSP430F2274", 500}, Part{"MSP430FG4619", 500}}) {
         const std::string part = std::string(p.chip).substr(std::string(p.chip).find("430") + 3);
+        // The loop counts two rounds whatever the row did.
         auto add = [&](std::string steps, const char* what) {
-            rows.push_back({p.chip, std::move(steps), part + what});
+            rows.push_back({p.chip,
+                            kCounting + std::move(steps) +
+                                RegisterCommand("Dravik_VerifyRegister", "R5", "0x00000002"),
+                            0, "Operation succeeded", false, part + what});
         };
         add(kRunFree + Delay(std::to_string(p.ms)) + kStop, "DelayDuringAFreeRun");
         // A breakpoint set while the CPU runs free lets it run on; the next
@@ -335,8 +307,10 @@ std::vector<FreeRun> FreeRunRows() {
     return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, FreeRuns, ::testing::ValuesIn(FreeRunRows()),
-                         [](const ::testing::TestParamInfo<FreeRun>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Chips, DebugOutcomes, ::testing::ValuesIn(Outcomes()),
+                         [](const ::testing::TestParamInfo<DebugOutcome>& p) {
+                             return p.param.name;
+                         });
 
 }  // namespace
 }  // namespace kv::testing
