@@ -97,7 +97,7 @@ TEST_F(PodCpuTest, ReleasedRunsAreRepeatable) {
 // command's own TCK time, at MCLK as the clock module has it, and at most
 // `budget` cycles at one look. Each row releases the CPU, lets `between`
 // happen and takes it back; the chip's time that passed is the CPU's run.
-enum class Wait { Nothing, Clock, Pause };
+enum class Wait { Nothing, Clock, Pause, WhileHeld };
 
 struct ClockRun {
     const char* name;
@@ -131,10 +131,14 @@ TEST_P(FreeCpuClock, TheCpuRunsTheTimeThatPassed) {
     const double before = chip().seconds();
     const double mclk = chip().clocks().mclkHz();
     const uint32_t tick = clock_.tickCount();
+    // The time before the release is the held CPU's: it does not run then.
+    if (r.wait == Wait::WhileHeld) clock_.advance(r.ms);
     EXPECT_EQ(status({114}), 0);
     switch (r.wait) {
         case Wait::Nothing:
             exact({18}, 1);
+            break;
+        case Wait::WhileHeld:
             break;
         case Wait::Clock:
             clock_.advance(r.ms);
@@ -146,7 +150,9 @@ TEST_P(FreeCpuClock, TheCpuRunsTheTimeThatPassed) {
             break;
     }
     EXPECT_EQ(status({116}), 0);
-    const double waited = r.budget < PodTarget::kLookCycleLimit ? r.budget / mclk : r.ms / 1000.0;
+    const double waited = r.wait == Wait::WhileHeld             ? 0.0
+                          : r.budget < PodTarget::kLookCycleLimit ? r.budget / mclk
+                                                                  : r.ms / 1000.0;
     EXPECT_NEAR(chip().seconds() - before, kReleaseSeconds + waited, 20e-6);
 }
 
@@ -155,24 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ClockRun{"NothingPassesButTheCommandsOwnTime", kHeldWatchdogLoop, Wait::Nothing, 0},
         ClockRun{"ThePlatformClockMovesOn", kHeldWatchdogLoop, Wait::Clock, 600},
+        ClockRun{"TimeWhileHeldIsNotTheFreeCpus", kHeldWatchdogLoop, Wait::WhileHeld, 600},
         ClockRun{"TheHostPausesOnThePodsTime", kHeldWatchdogLoop, Wait::Pause, 600},
         // A program that slows its clock runs as long, at the new rate.
         ClockRun{"ASlowerClockRunsAsLong", kSlowerClock, Wait::Clock, 100},
         // A look runs at most its budget, however long the host left the CPU.
         ClockRun{"ALookRunsAtMostItsBudget", kHeldWatchdogLoop, Wait::Clock, 600, 1000}),
     [](const ::testing::TestParamInfo<ClockRun>& p) { return std::string(p.param.name); });
-
-// The time before the release is the held CPU's: it does not run then.
-TEST_F(PodCpuTest, TimeWhileHeldIsNotTheFreeCpus) {
-    attach();
-    writeWords(0x0200, kHeldWatchdogLoop);
-    EXPECT_EQ(status(Bytes{76} + dword(0x0200)), 0);
-    const double before = chip().seconds();
-    clock_.advance(600);
-    EXPECT_EQ(status({114}), 0);
-    EXPECT_EQ(status({116}), 0);
-    EXPECT_NEAR(chip().seconds() - before, kReleaseSeconds, 20e-6);
-}
 
 // Every cycle of a free run is the chip's: a flash rule the program breaks
 // while the host waits is counted.
