@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +66,7 @@ bool CTargetPodDravik::OpenDevice() {
     }
     handle_ = h;
     place_ = usb::lastOpenedPlace();
+    silent_ = false;
     status = usb::resetDevice(handle_);
     if (status != usb::kOk) {
         Close();
@@ -113,18 +112,18 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
     if (handle_ == kClosed)
         return fail("Called CTargetProtocolJTAG::ReadPort() with driver port closed");
     uint32_t got = 0;
-    const bool silent = Silent();
+    const bool silent = silent_;
     const uint32_t waitMs = silent ? kSilentDravikReadTimeoutMs : kDravikReadTimeoutMs;
     if (silent) usb::setTimeouts(handle_, waitMs, 0);
     const usb::Status status = usb::read(handle_, buffer, count, &got);
     if (silent) usb::setTimeouts(handle_, kDravikReadTimeoutMs, 0);
-    if (got > 0) SetSilent(false);
+    if (got > 0) silent_ = false;
     if (status != usb::kOk)
         return failTransfer(format("ReadPort failed, error %d", static_cast<int>(status)), status);
     firstTransferFailure_.clear();
     *countRead = got;
     if (got < count) {
-        if (got == 0) SetSilent(true);
+        if (got == 0) silent_ = true;
         const char* what = got == 0 ? "no reply came" : "the rest of its reply did not come";
         std::string text = format("ReadPort failed, expected %d bytes, read %d",
                                   static_cast<int>(count), static_cast<int>(got));
@@ -138,36 +137,6 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
         return fail(std::move(text));
     }
     return true;
-}
-
-namespace {
-
-// The places of the pods that stopped answering in this program.
-struct SilentPods {
-    std::mutex mutex;
-    std::set<std::string> places;
-};
-
-SilentPods& Silenced() {
-    static SilentPods pods;
-    return pods;
-}
-
-}  // namespace
-
-bool CTargetPodDravik::Silent() const {
-    SilentPods& pods = Silenced();
-    const std::lock_guard lock(pods.mutex);
-    return pods.places.count(place_) != 0;
-}
-
-void CTargetPodDravik::SetSilent(bool silent) {
-    SilentPods& pods = Silenced();
-    const std::lock_guard lock(pods.mutex);
-    if (silent)
-        pods.places.insert(place_);
-    else
-        pods.places.erase(place_);
 }
 
 bool CTargetPodDravik::Debug_CheckPendingReads() {
