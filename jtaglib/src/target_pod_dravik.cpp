@@ -67,6 +67,7 @@ bool CTargetPodDravik::OpenDevice() {
     handle_ = h;
     place_ = usb::lastOpenedPlace();
     silent_ = false;
+    unsettledFailure_.clear();
     status = usb::resetDevice(handle_);
     if (status != usb::kOk) {
         Close();
@@ -151,6 +152,11 @@ bool CTargetPodDravik::Debug_CheckPendingReads() {
     if (waiting == 0) return true;
     errorText_ =
         format("Debug_CheckPendingReads failed, %d bytes pending read", static_cast<int>(waiting));
+    // Bytes left over after a transfer failed: that failure is their cause.
+    if (!unsettledFailure_.empty()) {
+        errorText_ += "\nafter an earlier failure: " + unsettledFailure_;
+        unsettledFailure_.clear();
+    }
     for (uint32_t i = 0; i < waiting; ++i) {
         uint8_t byte = 0;
         uint32_t got = 0;
@@ -165,6 +171,7 @@ bool CTargetPodDravik::failTransfer(std::string text, usb::Status status) {
         text += "\nafter an earlier failure: " + firstTransferFailure_;
     // The device left the bus, or a transfer failed with it still there.
     const std::string cause = usb::transferCause(status, "The Dravik pod");
+    unsettledFailure_ = firstTransferFailure_ + (cause.empty() ? "" : "\n" + cause);
     if (!cause.empty()) text += "\n" + cause;
     return fail(std::move(text));
 }

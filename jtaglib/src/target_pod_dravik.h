@@ -67,6 +67,10 @@ class CTargetPodDravik final : public CTargetPodJTAG {
     // The first of the USB failures since the last call that passed; empty
     // while calls pass.
     std::string firstTransferFailure_;
+    // The last USB failure with its cause, until reply bytes it left over are
+    // found: a command that succeeds after it does not put replies back in
+    // step.
+    std::string unsettledFailure_;
     kv::usb::Handle handle_ = kClosed;
     bool opened_ = false;
     // The open pod stopped answering (until it answers again); each device
