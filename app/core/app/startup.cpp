@@ -109,7 +109,8 @@ void SwitchOffUsedPod() {
         if (pod.PodMissing()) return;  // a pod gone from the bus powers nothing
         if (!TransferFailed(why)) break;
     }
-    std::fprintf(stderr, "The Dravik pod could not switch its target off; it may still be powered\n%s\n",
+    std::fprintf(stderr,
+                 "The Dravik pod could not switch its target off; it may still be powered\n%s\n",
                  why.c_str());
     std::fflush(stderr);
 }
