@@ -153,6 +153,12 @@ bool CHesmarkBootloadPort::ReadPort(uint8_t* buffer, size_t count, uint32_t time
     if (count == 0) return true;
     if (!AdapterOpen()) return Fail("Error: ReadPort Called while Tovrin closed.");
     if (!WaitForReceive(count, timeoutMs)) {
+        // A queue the adapter could not report is that failure, not a time-out,
+        // even when it reports again at once (a stall or bus error is told once).
+        if (!m_strError.empty()) {
+            return Fail(Format("ReadPort Error: Failed to receive %d bytes.\n%s",
+                               static_cast<int>(before + count), m_strError.c_str()));
+        }
         uint32_t available = 0;
         if (Tovrin_GetQueueStatus(&available)) {
             return Fail(Format("Comm receive timed-out, %d bytes available (%s)",

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +66,8 @@ bool CTargetPodDravik::OpenDevice() {
     }
     handle_ = h;
     place_ = usb::lastOpenedPlace();
+    silent_ = false;
+    unsettledFailure_.clear();
     status = usb::resetDevice(handle_);
     if (status != usb::kOk) {
         Close();
@@ -113,18 +113,18 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
     if (handle_ == kClosed)
         return fail("Called CTargetProtocolJTAG::ReadPort() with driver port closed");
     uint32_t got = 0;
-    const bool silent = Silent();
+    const bool silent = silent_;
     const uint32_t waitMs = silent ? kSilentDravikReadTimeoutMs : kDravikReadTimeoutMs;
     if (silent) usb::setTimeouts(handle_, waitMs, 0);
     const usb::Status status = usb::read(handle_, buffer, count, &got);
     if (silent) usb::setTimeouts(handle_, kDravikReadTimeoutMs, 0);
-    if (got > 0) SetSilent(false);
+    if (got > 0) silent_ = false;
     if (status != usb::kOk)
         return failTransfer(format("ReadPort failed, error %d", static_cast<int>(status)), status);
     firstTransferFailure_.clear();
     *countRead = got;
     if (got < count) {
-        if (got == 0) SetSilent(true);
+        if (got == 0) silent_ = true;
         const char* what = got == 0 ? "no reply came" : "the rest of its reply did not come";
         std::string text = format("ReadPort failed, expected %d bytes, read %d",
                                   static_cast<int>(count), static_cast<int>(got));
@@ -140,36 +140,6 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
     return true;
 }
 
-namespace {
-
-// The places of the pods that stopped answering in this program.
-struct SilentPods {
-    std::mutex mutex;
-    std::set<std::string> places;
-};
-
-SilentPods& Silenced() {
-    static SilentPods pods;
-    return pods;
-}
-
-}  // namespace
-
-bool CTargetPodDravik::Silent() const {
-    SilentPods& pods = Silenced();
-    const std::lock_guard lock(pods.mutex);
-    return pods.places.count(place_) != 0;
-}
-
-void CTargetPodDravik::SetSilent(bool silent) {
-    SilentPods& pods = Silenced();
-    const std::lock_guard lock(pods.mutex);
-    if (silent)
-        pods.places.insert(place_);
-    else
-        pods.places.erase(place_);
-}
-
 bool CTargetPodDravik::Debug_CheckPendingReads() {
     if (!opened_) return true;
     uint32_t waiting = 0;
@@ -182,6 +152,11 @@ bool CTargetPodDravik::Debug_CheckPendingReads() {
     if (waiting == 0) return true;
     errorText_ =
         format("Debug_CheckPendingReads failed, %d bytes pending read", static_cast<int>(waiting));
+    // Bytes left over after a transfer failed: that failure is their cause.
+    if (!unsettledFailure_.empty()) {
+        errorText_ += "\nafter an earlier failure: " + unsettledFailure_;
+        unsettledFailure_.clear();
+    }
     for (uint32_t i = 0; i < waiting; ++i) {
         uint8_t byte = 0;
         uint32_t got = 0;
@@ -196,6 +171,7 @@ bool CTargetPodDravik::failTransfer(std::string text, usb::Status status) {
         text += "\nafter an earlier failure: " + firstTransferFailure_;
     // The device left the bus, or a transfer failed with it still there.
     const std::string cause = usb::transferCause(status, "The Dravik pod");
+    unsettledFailure_ = firstTransferFailure_ + (cause.empty() ? "" : "\n" + cause);
     if (!cause.empty()) text += "\n" + cause;
     return fail(std::move(text));
 }

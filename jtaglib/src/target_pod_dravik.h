@@ -16,8 +16,8 @@ inline constexpr const char* kDravikDescription = "Dravik - MSP430 Flash Program
 inline constexpr const char* kDravikShortDescription = "Dravik";
 inline constexpr uint32_t kDravikReadTimeoutMs = 5000;
 // How long each reply is waited for once the pod stopped answering (until it
-// answers again): a run that fails on a silent pod, its power-off and the
-// program's exit end soon after the first wait.
+// answers again): a run that fails on a silent pod and its power-off end soon
+// after the first wait.
 inline constexpr uint32_t kSilentDravikReadTimeoutMs = 200;
 inline constexpr uint32_t kMaxFlashBufferBytes = 252;
 inline constexpr uint32_t kMaxDownloadBlockWords = 126;
@@ -61,19 +61,21 @@ class CTargetPodDravik final : public CTargetPodJTAG {
     // is where the pod was lost, and a pod that left the bus is called gone.
     bool failTransfer(std::string text, kv::usb::Status status);
 
-    // Whether the pod at this driver's place on the bus stopped answering in
-    // this program (kept across opens: the exit's power-off reopens it).
-    bool Silent() const;
-    void SetSilent(bool silent);
-
     uint16_t debugValue_ = 0;
     // Where the open pod sits on the bus (see kv::usb::lastOpenedPlace).
     std::string place_;
     // The first of the USB failures since the last call that passed; empty
     // while calls pass.
     std::string firstTransferFailure_;
+    // The last USB failure with its cause, until reply bytes it left over are
+    // found: a command that succeeds after it does not put replies back in
+    // step.
+    std::string unsettledFailure_;
     kv::usb::Handle handle_ = kClosed;
     bool opened_ = false;
+    // The open pod stopped answering (until it answers again); each device
+    // the driver opens starts with the full wait.
+    bool silent_ = false;
 };
 
 }  // namespace nandrel

@@ -178,12 +178,18 @@ TEST_F(OpenChain, SilentPodFailsAfterOneTimeOut) {
     PodConfig config;
     config.silent = true;
     auto pod = plug(config);
-    EXPECT_EQ(openPort(), nullptr);
-    EXPECT_EQ(interfaceError(),
-              "CTargetPodSyltane::GetHardwareVersion not implemented:\n"
-              "ReadPort failed, expected 1 bytes, read 0\nThe Dravik pod stopped answering: no "
-              "reply came within 5000 ms");
-    EXPECT_EQ(pod->commands(), (Bytes{18}));
+    // Each open, the one after a silent pod's too, waits the 50 ms after the
+    // reset and the full 5000 ms for the ping's reply.
+    for (const uint32_t ticks : {6050u, 11100u}) {
+        EXPECT_EQ(openPort(), nullptr);
+        EXPECT_EQ(interfaceError(),
+                  "CTargetPodSyltane::GetHardwareVersion not implemented:\n"
+                  "ReadPort failed, expected 1 bytes, read 0\nThe Dravik pod stopped answering: no "
+                  "reply came within 5000 ms");
+        EXPECT_EQ(manual.tickCount(), ticks);
+        Nandrel_CloseModule();
+    }
+    EXPECT_EQ(pod->commands(), (Bytes{18, 18}));
     EXPECT_FALSE(pod->isOpen());
 }
 

@@ -12,10 +12,12 @@ namespace kv {
 
 namespace {
 
-// Keeps why an open found nothing, each reason once.
-void NoteWhyNotFound() {
+// Keeps why an open found nothing, each reason once; `failure` is what a
+// device that was found did when it failed its open.
+void NoteWhyNotFound(const std::string& failure = "") {
     std::string& kept = GetAppGlobals().notFoundWhy;
     std::string why = usb::takeWhyNotOpened();
+    if (!failure.empty()) why += (why.empty() ? "" : "\n") + failure;
     for (size_t at = 0; at < why.size();) {
         const size_t end = std::min(why.find('\n', at), why.size());
         const std::string line = why.substr(at, end - at);
@@ -42,7 +44,7 @@ void DetectDravik() {
     g.PodFixedVcc = 3300;
     CDravik pod;
     usb::takeOpenProblems();
-    if (!pod.Reopen()) return NoteWhyNotFound();
+    if (!pod.Reopen()) return NoteWhyNotFound(pod.PodOpenFailure());
     pod.GetFirmwareVersion(g.podFirmwareVersion);
     pod.GetInterfaceVersion(g.podLibraryVersion);
     pod.GetSerialNumber(g.podSerialNumber);

@@ -86,6 +86,35 @@ void SaveNewProjectSettings() {
     profile.WriteProfileInt("NewProject", "ReleaseJTAG", s.ReleaseJTAG);
 }
 
+// Whether a failure's text tells of a transfer that failed with the device
+// still on the bus (a stall, a bus error, an overflow): it may pass when tried
+// again.
+bool TransferFailed(const std::string& why) {
+    for (const usb::Status s : {usb::kTransferStalled, usb::kTransferError, usb::kTransferOverflow})
+        if (why.find(usb::transferCause(s, "")) != std::string::npos) return true;
+    return false;
+}
+
+// Sets the supply of the pod's target to 0, once more after a transfer that
+// failed; a target left powered on a pod that is still there is told on the
+// error output.
+void SwitchOffUsedPod() {
+    std::string why;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CDravik pod;
+        const bool off = pod.Reopen() && pod.SetVCC(0);
+        why = pod.TakeLastError();
+        if (pod.IsOpen()) pod.Close();
+        if (off) return;
+        if (pod.PodMissing()) return;  // a pod gone from the bus powers nothing
+        if (!TransferFailed(why)) break;
+    }
+    std::fprintf(stderr,
+                 "The Dravik pod could not switch its target off; it may still be powered\n%s\n",
+                 why.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 AppGlobals& GetAppGlobals() {
@@ -200,11 +229,7 @@ void ShutdownApplication() {
     // a program that used none leaves the pods alone.
     if (const std::optional<std::string> place = CDravik::UsedPod()) {
         const usb::OpensOnlyAt only(*place);
-        CDravik pod;
-        if (pod.Reopen()) {
-            pod.SetVCC(0);
-            pod.Close();
-        }
+        SwitchOffUsedPod();
     }
     SaveRegistrySettings();
     DestroyProcessorTable();

@@ -26,6 +26,22 @@ std::string TextOrEmpty(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
+// The library's text of a pod device it could not open, followed by the
+// status; a pod it opened but that failed what came next says more.
+constexpr const char* kPodNotOpened = "Unable to open Dravik, error ";
+
+// Why the library could not open the port, as its interface tells it. When
+// the Dravik pod did not open, the stand-in pod's failure comes first and the
+// Dravik pod's own follows after ":\n".
+constexpr const char* kStandInPod = "CTargetPodSyltane::";
+
+std::string PodFailure(const char* interfaceError) {
+    const std::string text = TextOrEmpty(interfaceError);
+    if (text.rfind(kStandInPod, 0) != 0) return text;
+    const size_t at = text.find(":\n");
+    return at == std::string::npos ? std::string() : text.substr(at + 2);
+}
+
 }  // namespace
 
 CDravik::CDravik() = default;
@@ -62,6 +78,8 @@ int CDravik::Close() {
 int CDravik::Open() {
     lastErrorNumber_ = 0;
     supplyOff_ = false;
+    podMissing_ = false;
+    podOpenFailure_.clear();
     if (!Nandrel_OpenModule()) {
         SetError("Unable to open the Nandrel.DLL");
         return 0;
@@ -75,13 +93,19 @@ int CDravik::Open() {
         failure = "No ports found";
     } else if ((port_ = Nandrel_OpenPort(interface_, 0)) == nullptr) {
         failure = "Could not open port 0";
+        // A pod that opened but then did not answer, or stalled, is told
+        // with what it did; one the USB layer could not open is told by its
+        // open problems.
+        const std::string pod = PodFailure(Nandrel_GetLastInterfaceError(interface_));
+        podMissing_ = pod.empty() || pod == kPodNotOpened + std::to_string(usb::kDeviceNotFound);
+        if (!pod.empty() && pod.rfind(kPodNotOpened, 0) != 0) podOpenFailure_ = pod;
     } else if (Nandrel_GetTargetCount(port_) == 0) {
         failure = "No target indices found";
     } else if ((target_ = Nandrel_OpenTarget(port_, 0)) == nullptr) {
         failure = "Could not open target 0";
     }
     if (failure) {
-        SetError(failure);
+        SetError(podOpenFailure_.empty() ? failure : failure + ("\n" + podOpenFailure_));
         CloseHandles();
         return 0;
     }

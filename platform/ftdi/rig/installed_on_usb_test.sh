@@ -120,7 +120,7 @@ RepliesInOneBytePiecesWithGaps|--pod $pod --pieces 1|blink|0|Verify File 'blink'
 RepliesInFiveBytePiecesWithGaps|--pod $pod --pieces 5|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
 LoaderRepliesInOneBytePiecesWithGaps|--adapter $adapter --pieces 1|loader|0|Read F227, v02.00 OK;Operation succeeded
 ALargeRangeReadsBackAsProgrammed|--pod $pod|readback|0|Program File 'big': $here/big.txt OK;Operation succeeded
-PodSilentAfterItsFirstReplies|--pod $pod --silent-after 400|blink|13|Could not set device operating frequency;ReadPort failed, expected 2 bytes, read 0;The Dravik pod stopped answering: no reply came within 5000 ms;Operation failed
+PodSilentAfterItsFirstReplies|--pod $pod --silent-after 400|blink|13|Could not set device operating frequency;ReadPort failed, expected 2 bytes, read 0;The Dravik pod stopped answering: no reply came within 5000 ms;Operation failed;once:The Dravik pod could not switch its target off
 AnInThatNeverCompletesIsGivenUp|--pod $pod --stall-in 3|blink|0|Verify File 'blink': $here/blink.txt OK;Operation succeeded
 AWriteThePodNeverTakesTimesOut|--pod $pod --stall-out 260|blink|12|Program File 'blink': $here/blink.txt failed;VCC Off: OK;WritePort failed, the write timed out: the pod took 0 of 9 bytes (command 106);Operation failed
 AWriteTheAdapterNeverTakesTimesOut|--adapter $adapter --stall-out 6|loader|1|Set Password (BSL) 'pw';Power Off (BSL): OK;WritePort wrote 0 of 10 bytes: the write timed out;Operation failed
@@ -129,7 +129,7 @@ KernelDriverIsDetachedFromTheAdapter|--adapter $adapter --kernel-driver ftdi_sio
 PodInUseByAnotherProgram|--pod $pod --claimed-elsewhere|blink|1|Unable to open Dravik;once:Dravik - MSP430 Flash Programmer: in use by another program
 AdapterInUseByAnotherProgram|--adapter $adapter --claimed-elsewhere|loader|1|Unable to open Tovrin, error 3;once:Tovrin - MSP430 Flash Bootloader: in use by another program
 AStallWhileTheAdapterTakesThePassword|--adapter $adapter --error-out 4:EPIPE --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
-ABusErrorInThePasswordsReply|--adapter $adapter --error-in 4:EPROTO --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  Unable to read ack;Unable to get Tovrin queue status, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
+ABusErrorInThePasswordsReply|--adapter $adapter --error-in 4:EPROTO --runs 2|loader|0|Set Password (BSL) 'pw';Power Off (BSL): OK;Password failed:  Unable to read ack;ReadPort Error: Failed to receive 1 bytes.;Unable to get Tovrin queue status, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
 AStallWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPIPE --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 19;The Tovrin adapter $stall;Result = 1;$next_run_passes
 ABusErrorWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPROTO --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
 AStallWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPIPE --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 19;The Dravik pod $stall;Result = 7;$next_run_passes
@@ -137,6 +137,12 @@ ABusErrorWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPROTO --runs 2|r
 AStallInThePodsReadBack|--pod $pod --error-in 530:EPIPE --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 19;The Dravik pod $stall;Result = 6;$next_run_passes
 ABusErrorInThePodsReadBack|--pod $pod --error-in 530:EPROTO --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 20;The Dravik pod $bus_error;Result = 6;$next_run_passes
 AnOverflowInThePodsReadBack|--pod $pod --error-in 530:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
+APodThatStallsItsOpenSaysWhy|--pod $pod --error-out 1:EPIPE --runs 2|blink|0|Unable to open Dravik;Could not open port 0;WritePort failed, error 19;once:The Dravik pod $stall;Result = 1;$next_run_passes
+AWindowBesideAPodWithABusErrorInItsOpenSaysWhy|--pod $pod --error-in 1:EPROTO|window|0|Found no JTAG or BSL adapter, opened for edit mode only;ReadPort failed, error 20;The Dravik pod $bus_error
+AStallInThePodsClockSearchIsNamed|--pod $pod --error-in 104:EPIPE --runs 2|blink|0|Mass Erase: failed;Could not set device operating frequency;Debug_CheckPendingReads failed, 2 bytes pending read;after an earlier failure: ReadPort failed, error 19;The Dravik pod $stall;Result = 13;$next_run_passes
+AStallAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-out 20:EPIPE|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
+ABusErrorAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-in 18:EPROTO|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
+ATargetTheExitCannotSwitchOffIsTold|--pod $pod --error-out 20:EPIPE --error-in 23:EPROTO|powered|0|Operation succeeded;once:The Dravik pod could not switch its target off;Could not open port 0;The Dravik pod $bus_error;Result = 0;target supply on
 AnAdapterPulledOutBesideAPodSwitchesThePodOffOnce|--pod chip=MSP430F2274 --adapter $adapter --unplug-after 20|podadapter|1|Open JTAG: 3.0v OK;Seize Target (BSL): OK;once:VCC Off: OK;Power Off (BSL): failed;The Tovrin adapter is gone: it was unplugged or lost its USB connection;Operation failed
 "
 line=$(printf '%s\n' "$table" | grep "^$row|") || { echo "no row $row"; exit 2; }
@@ -149,7 +155,7 @@ cp "$source/examples/blink/blink.kvnset" "$source/examples/blink/blink.txt" \
   "$source"/platform/ftdi/rig/data/* "$here/"
 case $program in
   blink) command=("$prefix/bin/CmdLineKelvane" "$here/blink.kvnset") ;;
-  loader | podadapter | unpowered) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
+  loader | podadapter | unpowered | powered) command=("$prefix/bin/CmdLineKelvane" "$here/$program.kvnset") ;;
   readback)
     # 60 KB of made-up bytes over the whole main flash of the F149.
     awk 'BEGIN { s = 45; print "@1100"
@@ -184,9 +190,9 @@ esac
 if [ "$(id -u)" -eq 0 ]; then chown -R nobody:nogroup "$here"; fi
 # A row that should fail to open does so at once; any row that hangs fails.
 limit=60
-# A pod that stops answering is given up after one wait of 5 s: the run, its
-# power-off and the exit end well within 12 s.
-case $row in NoDevice*|NoAdapter*) limit=10 ;; PodSilent*) limit=12 ;; esac
+# A pod that stops answering is given up after one wait of 5 s: the run and
+# its power-off end soon after it, the exit's power-off waits 5 s once more.
+case $row in NoDevice*|NoAdapter*) limit=10 ;; PodSilent*) limit=20 ;; esac
 set +e
 # shellcheck disable=SC2086 # the devices are words
 out=$(cd "$here" && as_user env -u KELVANE_USB HOME="$here" XDG_CONFIG_HOME="$here/config" \
@@ -217,8 +223,9 @@ for text in "${wanted[@]}"; do
     { echo "missing (or out of order): $text"; exit 1; }
   from=$((from + at - 1))
 done
-# Every row ends with the target's supply off, failed or not.
-if grep "target supply on" <<<"$out" >/dev/null; then
+# Every row ends with the target's supply off, failed or not, but the one
+# whose exit could not switch it off and says so.
+if grep "target supply on" <<<"$out" >/dev/null && [ "$row" != ATargetTheExitCannotSwitchOffIsTold ]; then
   echo "the target's supply was left on"; exit 1
 fi
 # libusb's own rules: no handle outlives its context, no device is left open

@@ -87,6 +87,12 @@ class CDravik : public CTargetPod {
 
     // The Nandrel error number of the last failed target call; 0 after Open.
     int32_t GetLastErrorNumber() const { return lastErrorNumber_; }
+    // The last Open found no pod on the bus (a pod that is there but could
+    // not be opened, or failed its open, is not missing).
+    bool PodMissing() const { return podMissing_; }
+    // What the pod that the last Open found did when it failed its open (it
+    // did not answer, a transfer stalled); empty when none did.
+    const std::string& PodOpenFailure() const { return podOpenFailure_; }
     const DeviceRecord& GetDeviceRecord() const;
     NANDREL_HANDLE GetInterfaceHandle() const { return interface_; }
     NANDREL_HANDLE GetPortHandle() const { return port_; }
@@ -142,6 +148,8 @@ class CDravik : public CTargetPod {
     // A VCC of 0 was set since the open: a target call that fails is told as
     // one on a target without supply.
     bool supplyOff_ = false;
+    bool podMissing_ = false;
+    std::string podOpenFailure_;
     EmulationPodView emulationPod_{*this};
 };
 
