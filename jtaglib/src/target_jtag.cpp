@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "eem_jtag.h"
 #include "error_table.h"
 #include "kelvane/platform/clock.h"
 #include "port_jtag.h"
@@ -168,6 +169,7 @@ int32_t CTargetJTAG::VCC(int32_t millivolts) {
     if (millivolts == 0 && selectedDevice_ != 0) {
         switchedOff_ = true;
         run_.Forget();
+        if (eem_) eem_->ChipSwitchedOff();
     }
     if (!protocol_->SetVCC(static_cast<uint16_t>(millivolts))) return PodError(kErrVcc);
     lastVcc_ = static_cast<uint32_t>(millivolts);

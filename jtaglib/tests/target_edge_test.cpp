@@ -139,7 +139,8 @@ TEST_F(TargetEdge, TheFirstSingleStepCountsItsInstruction) {
     uint32_t cycles = 0;
     ASSERT_EQ(state(false, &cycles), kStopped);
     EXPECT_EQ(cycles, kCyclesNotCounted);
-    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_SINGLE_STEP, 0), 1) << Nandrel_GetLastTargetError(target);
+    ASSERT_EQ(Nandrel_Run(target, NANDREL_RUN_SINGLE_STEP, 0), 1)
+        << Nandrel_GetLastTargetError(target);
     EXPECT_EQ(state(false, &cycles), kStepDone);
     EXPECT_EQ(cycles, InstructionCycles(0x4036, 0, false));
     EXPECT_EQ(cycles, 2u);
@@ -225,6 +226,22 @@ TEST_P(SwitchedOff, TheChipIsNotAnsweredForUntilIdentifiedAgain) {
     EXPECT_EQ(reg(4), pod->chip()->reg(4));
 }
 
+// The chip's EEM starts afresh with its supply: a breakpoint set before the
+// target was switched off is set no more once it is identified again.
+using SwitchedOffEem = ChipCalls;
+TEST_P(SwitchedOffEem, ItsBreakpointsAreGone) {
+    BreakpointRecord set{}, back{};
+    set.mode = 1;
+    set.address = ram;
+    set.action = 1;
+    uint16_t handle = 0;
+    ASSERT_EQ(Nandrel_EEM_SetBreakpoint(target, &handle, &set), 1) << errorText();
+    ASSERT_EQ(Nandrel_VCC(target, 0) + Nandrel_VCC(target, 3300), 2) << errorText();
+    identify();
+    EXPECT_EQ(Nandrel_EEM_GetBreakpoint(target, handle, &back), 0);
+    EXPECT_EQ(back.mode, 0u);
+}
+
 // A flash operation that would cut off a program running free is refused, and
 // the program is still in its loop when the CPU is stopped.
 using DuringAFreeRun = ChipCalls;
@@ -262,6 +279,10 @@ const auto kRowName = [](const ::testing::TestParamInfo<CallRow>& p) {
     return std::string(p.param.chip).substr(6) + p.param.what;
 };
 INSTANTIATE_TEST_SUITE_P(Chips, SwitchedOff, ::testing::ValuesIn(CallsOnChips(false)), kRowName);
+INSTANTIATE_TEST_SUITE_P(Chips, SwitchedOffEem,
+                         ::testing::Values(CallRow{"MSP430F149", "", 0},
+                                           CallRow{"MSP430FG4619", "", 0}),
+                         kRowName);
 INSTANTIATE_TEST_SUITE_P(Chips, DuringAFreeRun, ::testing::ValuesIn(CallsOnChips(true)), kRowName);
 
 }  // namespace
