@@ -208,10 +208,16 @@ class ChipCalls : public SimIdentifyTest, public ::testing::WithParamInterface<C
 };
 
 // Switched off and on since it was identified, the chip is not the one the
-// library knew: every call that needs it says so until it is identified again.
+// library knew: every call that needs it says so until it is identified again,
+// and then its registers and EEM are the chip's, not those set before.
 using SwitchedOff = ChipCalls;
 TEST_P(SwitchedOff, TheChipIsNotAnsweredForUntilIdentifiedAgain) {
     ASSERT_EQ(Nandrel_WriteRegister(target, 4, 0x1111), 1) << errorText();
+    BreakpointRecord breakpoint{};
+    breakpoint.mode = breakpoint.action = 1;
+    breakpoint.address = ram;
+    uint16_t handle = 0;
+    ASSERT_EQ(Nandrel_EEM_SetBreakpoint(target, &handle, &breakpoint), 1) << errorText();
     ASSERT_EQ(Nandrel_VCC(target, 0) + Nandrel_VCC(target, 3300), 2) << errorText();
     EXPECT_EQ(call(), 0);
     EXPECT_EQ(errorNumber(), kErrUnknownDevice);
@@ -219,27 +225,12 @@ TEST_P(SwitchedOff, TheChipIsNotAnsweredForUntilIdentifiedAgain) {
               "Unknown device:\nThe target was switched off since it was identified; identify it "
               "again");
     identify();
+    EXPECT_EQ(Nandrel_EEM_GetBreakpoint(target, handle, &breakpoint), 0);
     ASSERT_EQ(Nandrel_WriteMemory(target, ram + 0x20, kImage, 2), 1) << errorText();
     EXPECT_EQ(call(), 1) << errorText();
     stop();
     EXPECT_NE(reg(4), 0x1111u);
     EXPECT_EQ(reg(4), pod->chip()->reg(4));
-}
-
-// The chip's EEM starts afresh with its supply: a breakpoint set before the
-// target was switched off is set no more once it is identified again.
-using SwitchedOffEem = ChipCalls;
-TEST_P(SwitchedOffEem, ItsBreakpointsAreGone) {
-    BreakpointRecord set{}, back{};
-    set.mode = 1;
-    set.address = ram;
-    set.action = 1;
-    uint16_t handle = 0;
-    ASSERT_EQ(Nandrel_EEM_SetBreakpoint(target, &handle, &set), 1) << errorText();
-    ASSERT_EQ(Nandrel_VCC(target, 0) + Nandrel_VCC(target, 3300), 2) << errorText();
-    identify();
-    EXPECT_EQ(Nandrel_EEM_GetBreakpoint(target, handle, &back), 0);
-    EXPECT_EQ(back.mode, 0u);
 }
 
 // A flash operation that would cut off a program running free is refused, and
@@ -279,10 +270,6 @@ const auto kRowName = [](const ::testing::TestParamInfo<CallRow>& p) {
     return std::string(p.param.chip).substr(6) + p.param.what;
 };
 INSTANTIATE_TEST_SUITE_P(Chips, SwitchedOff, ::testing::ValuesIn(CallsOnChips(false)), kRowName);
-INSTANTIATE_TEST_SUITE_P(Chips, SwitchedOffEem,
-                         ::testing::Values(CallRow{"MSP430F149", "", 0},
-                                           CallRow{"MSP430FG4619", "", 0}),
-                         kRowName);
 INSTANTIATE_TEST_SUITE_P(Chips, DuringAFreeRun, ::testing::ValuesIn(CallsOnChips(true)), kRowName);
 
 }  // namespace
