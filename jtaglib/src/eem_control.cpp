@@ -96,6 +96,11 @@ int32_t CEemJTAG::InitEem() {
              {kStorageReaction, kStorageControl, kSequence01, kSequence23, kSequencerControl})
             if (!WriteReg(reg, 0)) return kErrEemInit;
     }
+    ForgetSettings();
+    return 0;
+}
+
+void CEemJTAG::ForgetSettings() {
     table_.fill(EemBreakpoint{});
     combinations_.fill(EemCombination{});
     breakMask_ = storageMask_ = simpleBreaks_ = 0;
@@ -109,7 +114,13 @@ int32_t CEemJTAG::InitEem() {
     variables_.clear();
     sequencerTriggers_.fill(0);
     resetTrigger_ = 0;
-    return 0;
+}
+
+void CEemJTAG::ChipSwitchedOff() {
+    ForgetSettings();
+    shadow_.fill(EemBlockShadow{});
+    simpleArmed_ = 0;
+    freeRun_ = false;
 }
 
 bool CEemJTAG::WriteClockControl() {

@@ -115,6 +115,9 @@ class CEemJTAG : public std::enable_shared_from_this<CEemJTAG> {
     bool threadRunning() const { return thread_.joinable() && !ended_; }
     // Called before a run: the stop of the new run is not reported yet.
     void PrepareRun() { breakpointReported_ = false; }
+    // The chip lost its supply, and its EEM everything written to it: nothing
+    // is set in it any more. Called under the port lock, the thread asleep.
+    void ChipSwitchedOff();
     // The break reaction follows the run: the breakpoints stop a CPU that
     // runs to them (and are in force while it is held), none stops a free
     // run. Writes register 128 when what it holds changes; false with the
@@ -141,6 +144,9 @@ class CEemJTAG : public std::enable_shared_from_this<CEemJTAG> {
     void NoteSimpleBreakpoint(int number, uint32_t address);
     bool ReadReg(uint16_t reg, uint32_t* value);
     int32_t InitEem();
+    // Breakpoints, combinations, sequencer, trace and clock control as a
+    // fresh EEM has them.
+    void ForgetSettings();
     // Whether the target's CPU runs free: breakpoints set meanwhile stop it
     // only once it runs to them.
     bool TargetRunsFree() const;

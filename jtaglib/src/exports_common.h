@@ -35,12 +35,19 @@ inline CTargetJTAG* targetOf(NANDREL_HANDLE h) {
 }
 
 // Whether a call may reach the target's chip: once its security fuse is
-// blown the chip answers over JTAG no more, and the call fails at once with
+// blown the chip answers over JTAG no more, and once its supply was switched
+// off it is not the chip that was identified; the call fails at once with
 // the error that says so.
 inline bool chipReachable(CTargetJTAG& t) {
-    if (!t.Security().fuseBlown()) return true;
-    t.SetError(kErrFuseBlown);
-    return false;
+    if (t.Security().fuseBlown()) {
+        t.SetError(kErrFuseBlown);
+        return false;
+    }
+    if (t.switchedOff()) {
+        t.RefuseSwitchedOff();
+        return false;
+    }
+    return true;
 }
 
 // Runs `body`; an exception becomes the `failed` result with its text in the

@@ -27,6 +27,8 @@ int32_t CTargetJTAG::Erase(int32_t type, uint32_t address, uint32_t length) {
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
+    // Erasing borrows the CPU: a program it runs is not cut off.
+    if (run_.running()) return run_.RefuseWhileRunning(kErrEraseMemory);
     if (!FlashSupplyEnough(kErrEraseMemory)) return 0;
     return flasher_.Erase(flashSettings_, type, address, length);
 }
@@ -59,6 +61,7 @@ int32_t CTargetJTAG::ProgramFile(const char* path, int32_t eraseType, bool verif
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
+    if (run_.running()) return run_.RefuseWhileRunning(kErrWriteMemory);
     if (!FlashSupplyEnough(kErrWriteMemory)) return 0;
     return flasher_.ProgramFile(flashSettings_, path, eraseType, verify);
 }
@@ -69,6 +72,8 @@ int32_t CTargetJTAG::VerifyFile(const char* path) {
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
+    // The signature check resets the CPU: a program it runs is not cut off.
+    if (run_.running()) return run_.RefuseWhileRunning(kErrVerification);
     return flasher_.VerifyFile(path);
 }
 

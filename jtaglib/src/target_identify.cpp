@@ -137,6 +137,7 @@ int32_t CTargetJTAG::Identify(void* record, uint32_t size, int32_t index) {
         device::FillDeviceRecord(&deviceRecord_, row);
         if (const int32_t e = SelectDeviceRow(row, true)) return SetError(e);
         if (const int32_t e = ConfigureIdentified(automatic)) return e < 0 ? 0 : SetError(e);
+        switchedOff_ = false;
         ClearError();
     }
     std::memcpy(record, &deviceRecord_, sizeof deviceRecord_);

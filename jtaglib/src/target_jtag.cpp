@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "eem_jtag.h"
 #include "error_table.h"
 #include "kelvane/platform/clock.h"
 #include "port_jtag.h"
@@ -154,6 +155,8 @@ int32_t CTargetJTAG::SetJtagMode(uint32_t mode) {
 }
 
 int32_t CTargetJTAG::VCC(int32_t millivolts) {
+    // A CPU switched off stops running: the polling thread watches it no more.
+    if (millivolts == 0) PausePolling(kPollingPauseMs);
     auto lock = LockPort();
     if (millivolts < 0 || static_cast<uint32_t>(millivolts) > kMaxVccMillivolts)
         return SetError(kErrParameter);
@@ -161,9 +164,21 @@ int32_t CTargetJTAG::VCC(int32_t millivolts) {
         Fail("NULL interface");
         return SetError(kErrInitialize);
     }
+    // Registers, run state and armed breakpoints are lost with the supply,
+    // also when the pod fails to say it switched.
+    if (millivolts == 0 && selectedDevice_ != 0) {
+        switchedOff_ = true;
+        run_.Forget();
+        if (eem_) eem_->ChipSwitchedOff();
+    }
     if (!protocol_->SetVCC(static_cast<uint16_t>(millivolts))) return PodError(kErrVcc);
     lastVcc_ = static_cast<uint32_t>(millivolts);
     return ClearError();
+}
+
+int32_t CTargetJTAG::RefuseSwitchedOff() {
+    Fail("The target was switched off since it was identified; identify it again");
+    return SetError(kErrUnknownDevice);
 }
 
 }  // namespace nandrel

@@ -96,6 +96,11 @@ class CTargetJTAG : private FlashTarget {
     int32_t ResetJTAGTAP();
     int32_t SetJtagMode(uint32_t mode);
     int32_t VCC(int32_t millivolts);
+    // Whether the supply was switched off since the device was identified:
+    // what the library knew of the CPU went with it. RefuseSwitchedOff fails
+    // a call that needs the chip until it is identified again; 0.
+    bool switchedOff() const { return switchedOff_; }
+    int32_t RefuseSwitchedOff();
 
     // --- Settings.
     int32_t Configure(int32_t item, int32_t value);
@@ -251,6 +256,7 @@ class CTargetJTAG : private FlashTarget {
 
     uint16_t savedEemControl_ = 0;
     uint32_t lastVcc_ = 0;
+    bool switchedOff_ = false;
 
     // The rooms.
     CCpuContext cpu_{*this};

@@ -10,7 +10,9 @@
 // command resets the chip. Memory commands on a running CPU say that it runs;
 // the program a free run lets go runs on past its breakpoint while the
 // project waits or reads a register; a code breakpoint the part cannot fetch
-// from is refused; memory after the fuse was blown says so.
+// from is refused; memory after the fuse was blown says so, and so does every
+// command that needs the chip after the target was switched off and on, until
+// an Identify; Verify File, Erase and Verify Memory leave a free run running.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -56,6 +58,11 @@ const std::string kWaitForBreak =
     "wRepeatCount=\"5\"></Dravik_WaitForBreak>\n";
 const std::string kDelay = "<Delay dwDelay=\"50\"></Delay>\n";
 const std::string kStep = "<Dravik_SingleStep></Dravik_SingleStep>\n";
+const std::string kSupplyCycle =
+    "<Dravik_VCC dwVCC=\"0\"></Dravik_VCC>\n<Dravik_VCC dwVCC=\"3000\"></Dravik_VCC>\n";
+const std::string kProgramFile =
+    "<Dravik_ProgramFile strFileName=\"image.txt\" nFileType=\"FILETYPE_TI_TXT\" "
+    "bVerifyMem=\"TRUE\"></Dravik_ProgramFile>\n";
 const std::string kRunFree =
     "<Dravik_Run bRunToBreakpoint=\"FALSE\" bWaitForBreak=\"FALSE\" dwDwellMilliseconds=\"10\" "
     "dwRepeatMilliseconds=\"10\" wRepeatCount=\"5\"></Dravik_Run>\n";
@@ -194,6 +201,7 @@ class DebugOutcomes : public ProgramTest, public ::testing::WithParamInterface<D
 TEST_P(DebugOutcomes, TheRunSaysWhatTheChipDid) {
     const DebugOutcome& o = GetParam();
     Plug(std::string("chip=") + o.chip);
+    Write("image.txt", "@1100\n34 12\nq\n");
     const std::string commands = "<Dravik_Open dwVCC=\"3000\"></Dravik_Open>\n" + kIdentify +
                                  kMarker +
                                  RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") +
@@ -252,12 +260,15 @@ std::vector<DebugOutcome> Outcomes() {
                 RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248") + kRunFree +
                 Delay("300") + kStop + RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000248"),
             0, "Write Memory @0x00120: OK\n", false, "WatchdogHoldThenRun");
-        // After the fuse is blown every command that needs the chip says why
-        // it cannot have it, and none answers from what it kept.
-        const std::pair<const char*, std::string> afterTheFuse[] = {
+        // After the fuse is blown, or the target was switched off and on since
+        // it was identified, every command that needs the chip says why it
+        // cannot have it, and none answers from what it kept.
+        const std::pair<const char*, std::string> needTheChip[] = {
             {"Memory",
              "<Dravik_ReadMemory dwAddress=\"0x00000200\" dwCount=\"0x00000002\" "
              "wValueType=\"WORD\"></Dravik_ReadMemory>\n"},
+            {"WriteMemory", WriteWords("0x00000200", "0x00000001", "0x1234")},
+            {"ProgramFile", kProgramFile},
             {"Register", RegisterCommand("Dravik_WriteRegister", "R4", "0x00001234")},
             {"Breakpoint", atTheBreakpoint},
             {"ReadRegister", "<Dravik_ReadRegister wRegister=\"PC\"></Dravik_ReadRegister>\n"},
@@ -269,10 +280,33 @@ std::vector<DebugOutcome> Outcomes() {
             {"SingleStep", kStep},
             {"Stop", kStop},
         };
-        for (const auto& [what, command] : afterTheFuse)
+        for (const auto& [what, command] : needTheChip) {
             add("<Dravik_BlowFuse></Dravik_BlowFuse>\n" + command, 30,
                 "\nCould not access device - security fuse is blown\nOK? <Auto OK>", false,
                 (std::string(what) + "AfterBlowFuse").c_str());
+            add(kSupplyCycle + command, 5,
+                "The target was switched off since it was identified; identify it again\nOK? <Auto "
+                "OK>",
+                false, (std::string(what) + "AfterASupplyCycle").c_str());
+        }
+        // Identified again, the chip is the library's again.
+        add(kSupplyCycle + kIdentify + kMarker +
+                RegisterCommand("Dravik_WriteRegister", "PC", "0x00000200") + kStep +
+                RegisterCommand("Dravik_VerifyRegister", "PC", "0x00000206"),
+            0, "Operation succeeded", false, "IdentifyAfterASupplyCycle");
+        // Flash operations that would cut off a program running free are refused.
+        add(kRunFree +
+                "<Dravik_VerifyFile strFileName=\"image.txt\" "
+                "nFileType=\"FILETYPE_TI_TXT\"></Dravik_VerifyFile>\n",
+            28, "\nVerification error\nCPU is running\n", false, "VerifyFileDuringAFreeRun");
+        add(kRunFree +
+                "<Dravik_Erase dwEraseType=\"ERASE_ALL\" dwSegment=\"0x00001000\" "
+                "dwLength=\"0x00000001\"></Dravik_Erase>\n",
+            14, "\nCould not erase device memory\nCPU is running\n", false, "EraseDuringAFreeRun");
+        add(kRunFree +
+                "<Dravik_VerifyMemory dwAddress=\"0x00000200\" dwCount=\"0x00000001\" "
+                "wValueType=\"WORD\">\n0x40B2\n</Dravik_VerifyMemory>\n",
+            28, "\nVerification error\nCPU is running\n", false, "VerifyMemoryDuringAFreeRun");
     }
     // A free CPU runs for the time the project lets pass. A run to the
     // breakpoints that waits long enough for a whole round:

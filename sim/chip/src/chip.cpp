@@ -429,6 +429,10 @@ void Chip::powerOff() {
     kinds_ = unpoweredPages_.data();
     flash_.powerOnReset();  // an operation under way is cut off
     loseVolatileContents();
+    // The CPU's registers go with the supply; a power-on reset sets only PC
+    // and SR, so the others come back with a pattern too.
+    for (int n : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})
+        cpu_->setReg(n, 0xA5A5A5A5u ^ static_cast<uint32_t>(n * 0x1111));
     eem_.reset();
     ie1_ = 0;
     ifg1_ = 0;

@@ -103,8 +103,9 @@ TEST(Resets, PucKeepsRamAndResetsRegisters) {
     EXPECT_EQ(chip->lastResetCause(), ResetCause::ResetPin);
 }
 
-TEST(Resets, PowerOffLosesRamButKeepsFlash) {
+TEST(Resets, PowerOffLosesRamAndRegistersButKeepsFlash) {
     auto chip = poweredChip("MSP430F149");
+    chip->setReg(4, 0x1111);
     chip->write16(0x0200, 0xCAFE);
     chip->write16(0x0202, 0xCAFE);
     chip->poke16(0xE000, 0x1234);
@@ -113,6 +114,7 @@ TEST(Resets, PowerOffLosesRamButKeepsFlash) {
     chip->powerOn();
     EXPECT_EQ(chip->lastResetCause(), ResetCause::PowerOn);
     EXPECT_FALSE(chip->read16(0x0200) == 0xCAFE && chip->read16(0x0202) == 0xCAFE);
+    EXPECT_NE(chip->reg(4), 0x1111u);
     EXPECT_EQ(chip->read16(0xE000), 0x1234);
 }
 
