@@ -62,21 +62,21 @@ TEST_F(TextHexFile, LineOfMoreThan128BytesFails) {
     // A long line is quoted by its start, so that the reason after it always fits.
     const std::string shown = line.substr(0, 64) + "...";
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n" + shown + "\nMore than 128 bytes in source line\n" + shown);
+              "Error parsing line 2 of " + dir_.path("image.txt") + "\n" + shown + "\nMore than 128 bytes in source line\n" + shown);
 }
 
 TEST_F(TextHexFile, BadTokensAndLines) {
     EXPECT_EQ(read("@F000\n01 100\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n01 100\nUnable to parse bytes from source line\n01 100");
+              "Error parsing line 2 of " + dir_.path("image.txt") + "\n01 100\nUnable to parse bytes from source line\n01 100");
     EXPECT_EQ(read("@F000\n01 0G\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n01 0G\nUnable to parse bytes from source line\n01 0G");
+              "Error parsing line 2 of " + dir_.path("image.txt") + "\n01 0G\nUnable to parse bytes from source line\n01 0G");
     EXPECT_EQ(read("@XYZ\n01\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 1\n@XYZ\nUnable to parse address from @XYZ");
+              "Error parsing line 1 of " + dir_.path("image.txt") + "\n@XYZ\nUnable to parse address from @XYZ");
     EXPECT_EQ(read("@F000\n01\n*\n"), 0);
-    EXPECT_EQ(image_.GetLastError(), "Error parsing line 3\n*\nUnrecognized source line\n*");
+    EXPECT_EQ(image_.GetLastError(), "Error parsing line 3 of " + dir_.path("image.txt") + "\n*\nUnrecognized source line\n*");
 }
 
 TEST_F(TextHexFile, RunIsCutAtTheBlockSize) {
