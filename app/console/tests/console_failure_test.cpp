@@ -533,7 +533,8 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
     const std::string end = ":00000001FF\n";
     Write("whole.hex", hex + end);
     Write("noend.hex", hex);
-    Write("dos.hex", ":04E0000031400004A7\r\n" + low + "\r\n" + high + "\r\n:00000001FF\r\n\r\n\x1A");
+    Write("dos.hex",
+          ":04E0000031400004A7\r\n" + low + "\r\n" + high + "\r\n:00000001FF\r\n\r\n\x1A");
     Write("joined.hex", start + low + high + "\n" + end);
     Write("nocolon.hex", start + low + "\n" + high.substr(1) + "\n" + end);
     Write("textline.hex", start + low + "\nrecord lost in transfer\n" + end);
@@ -570,7 +571,8 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
          "the file\n"},
         {"quit.txt", "Error parsing line 6 of $\nquit now\nUnrecognized source line\nQUIT NOW\n",
          "Unable to perform ProgramFile (27)\nFile data error\nLine 6 of $: invalid data line\n"},
-        {"qnul.txt", "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\nQ\\x00 MORE\n",
+        {"qnul.txt",
+         "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\nQ\\x00 MORE\n",
          "Unable to perform ProgramFile (27)\nFile data error\nLine 6 of $: invalid data line\n"},
         {"eofmid.txt", "Error parsing line 7 of $\n\\x1A\nUnrecognized source line\n\\x1A\n",
          "Unable to perform ProgramFile (27)\nFile data error\nLine 7 of $: data before the first "
@@ -588,8 +590,9 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
                        "its checksum\n",
          "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 2 of $: invalid "
          "record\n"},
-        {"nocolon.hex", "Error parsing line 3 of $\n10FFF00034123412341234123412341234123412D1\nLine "
-                        "is not a hex record: it does not begin with ':'\n",
+        {"nocolon.hex",
+         "Error parsing line 3 of $\n10FFF00034123412341234123412341234123412D1\nLine is not a "
+         "hex record: it does not begin with ':'\n",
          "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 3 of $: invalid "
          "record\n"},
         {"textline.hex", "Error parsing line 3 of $\nrecord lost in transfer\nLine is not a hex "
