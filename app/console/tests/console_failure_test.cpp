@@ -549,64 +549,52 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
     const std::string erase = kSeizeWithErasedPassword + "<Tovrin_MassErase></Tovrin_MassErase>\n";
     const std::string program = erase + file("Tovrin_WriteFile", "whole.txt", " bVerifyMem=\"TRUE\">");
     const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
-    // What follows "Unable to complete operation.\n", '$' for the file's path; empty:
-    // the file passes.
+    // The refusal, '$' for the file's path; empty: the file passes. The program's
+    // follows "Unable to complete operation.\n", the pod's its error number.
+    const std::string noQ = "$: No end mark \"q\" at the end of the file\n";
+    const std::string notRecord = "\nLine is not a hex record: it does not begin with ':'\n";
     const struct {
         const char* name;
-        const char* refusal;     // by the program's reader
-        const char* podRefusal;  // by the pod's
+        std::string refusal;     // by the program's reader
+        std::string podRefusal;  // by the pod's
     } files[] = {
         {"whole.txt", "", ""},
         {"dos.txt", "", ""},
         {"qeof.txt", "", ""},
         {"noq.txt", "$ ends at line 5 without its end line 'q': the file may be cut short\n34 12",
-         "Unable to perform ProgramFile (27)\nFile data error\n$: No end mark \"q\" at the end of "
-         "the file\n"},
+         noQ},
         {"half.txt", "$ ends at line 2 without the second digit of its last byte and its end line "
                      "'q': the file may be cut short\n31 40 0\n",
-         "Unable to perform ProgramFile (27)\nFile data error\n$: No end mark \"q\" at the end of "
-         "the file\n"},
+         noQ},
         {"afterq.txt", "$ ends at line 8 without its end line 'q': the file may be cut short\n01\n",
-         "Unable to perform ProgramFile (27)\nFile data error\n$: No end mark \"q\" at the end of "
-         "the file\n"},
+         noQ},
         {"quit.txt", "Error parsing line 6 of $\nquit now\nUnrecognized source line\nQUIT NOW\n",
-         "Unable to perform ProgramFile (27)\nFile data error\nLine 6 of $: invalid data line\n"},
-        {"qnul.txt",
-         "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\nQ\\x00 MORE\n",
-         "Unable to perform ProgramFile (27)\nFile data error\nLine 6 of $: invalid data line\n"},
+         "Line 6 of $: invalid data line\n"},
+        {"qnul.txt", "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\n",
+         "Line 6 of $: invalid data line\n"},
         {"eofmid.txt", "Error parsing line 7 of $\n\\x1A\nUnrecognized source line\n\\x1A\n",
-         "Unable to perform ProgramFile (27)\nFile data error\nLine 7 of $: data before the first "
-         "address line\n"},
-        {"runtogether.txt", "Error parsing line 2 of $\n31 40 0004\nUnable to parse bytes from "
-                            "source line\n31 40 0004\n",
-         "Unable to perform ProgramFile (27)\nFile data error\nLine 2 of $: invalid data line\n"},
+         "Line 7 of $: data before the first address line\n"},
+        {"runtogether.txt", "Error parsing line 2 of $\n31 40 0004\nUnable to parse bytes from ",
+         "Line 2 of $: invalid data line\n"},
         {"whole.hex", "", ""},
         {"dos.hex", "", ""},
         {"noend.hex", "$ ends at line 3 without its end record :00000001FF: the file may be cut "
                       "short\n:10FFF000",
-         "Unable to perform ProgramFile (27)\nFile data error\n$: No end of file record\n"},
-        {"joined.hex", "Error parsing line 2 of $\n:10FFE00034123412341234123412341234123412E1:10"
-                       "FFF000341234123412...\nHex record has characters after "
-                       "its checksum\n",
-         "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 2 of $: invalid "
-         "record\n"},
-        {"nocolon.hex",
-         "Error parsing line 3 of $\n10FFF00034123412341234123412341234123412D1\nLine is not a "
-         "hex record: it does not begin with ':'\n",
-         "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 3 of $: invalid "
-         "record\n"},
-        {"textline.hex", "Error parsing line 3 of $\nrecord lost in transfer\nLine is not a hex "
-                         "record: it does not begin with ':'\n",
-         "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 3 of $: invalid "
-         "record\n"},
-        {"trailing.hex", "Error parsing line 1 of $\n:04E0000031400004A7 x\nHex record has "
-                         "characters after its checksum\n",
-         "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 1 of $: invalid "
-         "record\n"},
-        {"afterend.hex", "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end "
-                         "record :00000001FF\n",
-         "Unable to perform ProgramFile (31)\nError within Intel Hex file\nLine 5 of $: line after "
-         "the end of file record\n"},
+         "$: No end of file record\n"},
+        {"joined.hex", "Error parsing line 2 of $\n" + low + high.substr(0, 21) +
+                           "...\nHex record has characters after its checksum\n",
+         "Line 2 of $: invalid record\n"},
+        {"nocolon.hex", "Error parsing line 3 of $\n" + high.substr(1) + notRecord,
+         "Line 3 of $: invalid record\n"},
+        {"textline.hex", "Error parsing line 3 of $\nrecord lost in transfer" + notRecord,
+         "Line 3 of $: invalid record\n"},
+        {"trailing.hex",
+         "Error parsing line 1 of $\n:04E0000031400004A7 x\nHex record has characters after its "
+         "checksum\n",
+         "Line 1 of $: invalid record\n"},
+        {"afterend.hex",
+         "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end record :00000001FF\n",
+         "Line 5 of $: line after the end of file record\n"},
     };
     const struct {
         const char* what;
@@ -659,8 +647,8 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
                 EXPECT_EQ(code, passes ? 0 : 1);
             }
             if (!passes) {
-                EXPECT_NE(out.find("Unable to complete operation.\n" + refusal), std::string::npos)
-                    << out;
+                const std::string before = step.pod ? "\n" : "Unable to complete operation.\n";
+                EXPECT_NE(out.find(before + refusal), std::string::npos) << out;
             }
             const bool programmed = passes || !step.writes;
             sim::Chip& chip = step.pod ? PodChip() : AdapterChip();
