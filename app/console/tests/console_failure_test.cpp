@@ -593,7 +593,8 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
          "checksum\n",
          "Line 1 of $: invalid record\n"},
         {"afterend.hex",
-         "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end record :00000001FF\n",
+         "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end record "
+         ":00000001FF\n",
          "Line 5 of $: line after the end of file record\n"},
     };
     const struct {
