@@ -124,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckList(nandrel::FlashSegments(), true, &library);
         CheckList(nandrel::OtherSegments(), false, &library);
         if (type == nandrel::kHexFileDetect) Check(nandrel::DetectHexFileType(path.c_str(), &type) == 0);
-        const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+        std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+        // A DOS end-of-file mark as the last byte ends the file.
+        if (text.ends_with('\x1A')) text.remove_suffix(1);
         Bytes independent;
         Check(type == nandrel::kHexFileText ? ReadText(text, &independent)
                                             : ReadIntel(text, &independent));

@@ -86,4 +86,14 @@ std::FILE* OpenInputStream(const std::string& path, const char* mode, std::strin
     return file;
 }
 
+int GetTextChar(std::FILE* file) {
+    constexpr int kDosEndOfFile = 0x1A;
+    const int c = std::getc(file);
+    if (c != kDosEndOfFile) return c;
+    const int next = std::getc(file);
+    if (next == EOF) return EOF;
+    std::ungetc(next, file);
+    return c;
+}
+
 }  // namespace kv

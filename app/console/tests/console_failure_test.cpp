@@ -504,11 +504,14 @@ TEST_F(ConsoleFailureTest, AfterTheRunChangedTheChipTheKeptPasswordIsTheChipsOrN
     }
 }
 
-// An image file cut short (a build still writing it, a copy broken off) is
-// refused by Write File, Verify File and Set Password from a file before
-// anything is sent, naming the file, its last line and what it lacks; the
-// whole file beside it passes. A refused write leaves the erased chip blank.
-TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
+// An image file cut short (a build still writing it, a copy broken off) or
+// damaged inside (a line end, a colon or a blank lost, a line of text in place
+// of a record, something after the end) is refused by Write File, Verify File,
+// Set Password from a file and the pod's Program File before anything is
+// sent, naming the file, the line and what is wrong; the whole file beside it
+// passes, also as DOS tools write it. A refused write leaves the erased chip
+// blank.
+TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses) {
     std::string vectors;
     for (int i = 0; i < 16; ++i)
         vectors += i % 8 == 7 ? "34 12\n" : "34 12 ";
@@ -517,10 +520,26 @@ TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
     Write("noq.txt", text);
     Write("half.txt", "@E000\n31 40 0");
     Write("afterq.txt", text + "q\n@F000\n01\n");
-    const std::string hex = ":04E0000031400004A7\n:10FFE00034123412341234123412341234123412E1\n"
-                            ":10FFF00034123412341234123412341234123412D1\n";
-    Write("whole.hex", hex + ":00000001FF\n");
+    Write("dos.txt", "@E000\r\n31 40 00 04\r\n@FFE0\r\n" + vectors + "q\r\n\r\n\x1A");
+    Write("qeof.txt", text + "q\x1A");
+    Write("quit.txt", text + "quit now\n");
+    Write("qnul.txt", text + std::string("q\0 more\n", 8));
+    Write("eofmid.txt", text + "q\n\x1A\n");
+    Write("runtogether.txt", "@E000\n31 40 0004\n@FFE0\n" + vectors + "q\n");
+    const std::string start = ":04E0000031400004A7\n";
+    const std::string low = ":10FFE00034123412341234123412341234123412E1";
+    const std::string high = ":10FFF00034123412341234123412341234123412D1";
+    const std::string hex = start + low + "\n" + high + "\n";
+    const std::string end = ":00000001FF\n";
+    Write("whole.hex", hex + end);
     Write("noend.hex", hex);
+    Write("dos.hex",
+          ":04E0000031400004A7\r\n" + low + "\r\n" + high + "\r\n:00000001FF\r\n\r\n\x1A");
+    Write("joined.hex", start + low + high + "\n" + end);
+    Write("nocolon.hex", start + low + "\n" + high.substr(1) + "\n" + end);
+    Write("textline.hex", start + low + "\nrecord lost in transfer\n" + end);
+    Write("trailing.hex", ":04E0000031400004A7 x\n" + low + "\n" + high + "\n" + end);
+    Write("afterend.hex", hex + end + ":02F0000001020B\n" + end);
     auto file = [&](const char* element, const std::string& name, const std::string& more) {
         const bool intel = name.ends_with(".hex");
         return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
@@ -530,23 +549,59 @@ TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
     const std::string erase = kSeizeWithErasedPassword + "<Tovrin_MassErase></Tovrin_MassErase>\n";
     const std::string program = erase + file("Tovrin_WriteFile", "whole.txt", " bVerifyMem=\"TRUE\">");
     const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
+    // The refusal, '$' for the file's path; empty: the file passes. The program's
+    // follows "Unable to complete operation.\n", the pod's its error number.
+    const std::string noQ = "$: No end mark \"q\" at the end of the file\n";
+    const std::string notRecord = "\nLine is not a hex record: it does not begin with ':'\n";
     const struct {
         const char* name;
-        const char* refusal;  // after the file's name; empty: the file passes
+        std::string refusal;     // by the program's reader
+        std::string podRefusal;  // by the pod's
     } files[] = {
-        {"whole.txt", ""},
-        {"noq.txt", " ends at line 5 without its end line 'q': the file may be cut short\n34 12"},
-        {"half.txt", " ends at line 2 without the second digit of its last byte and its end line "
-                     "'q': the file may be cut short\n31 40 0\n"},
-        {"afterq.txt", " ends at line 8 without its end line 'q': the file may be cut short\n01\n"},
-        {"whole.hex", ""},
-        {"noend.hex", " ends at line 3 without its end record :00000001FF: the file may be cut "
-                      "short\n:10FFF000"},
+        {"whole.txt", "", ""},
+        {"dos.txt", "", ""},
+        {"qeof.txt", "", ""},
+        {"noq.txt", "$ ends at line 5 without its end line 'q': the file may be cut short\n34 12",
+         noQ},
+        {"half.txt", "$ ends at line 2 without the second digit of its last byte and its end line "
+                     "'q': the file may be cut short\n31 40 0\n",
+         noQ},
+        {"afterq.txt", "$ ends at line 8 without its end line 'q': the file may be cut short\n01\n",
+         noQ},
+        {"quit.txt", "Error parsing line 6 of $\nquit now\nUnrecognized source line\nQUIT NOW\n",
+         "Line 6 of $: invalid data line\n"},
+        {"qnul.txt", "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\n",
+         "Line 6 of $: invalid data line\n"},
+        {"eofmid.txt", "Error parsing line 7 of $\n\\x1A\nUnrecognized source line\n\\x1A\n",
+         "Line 7 of $: data before the first address line\n"},
+        {"runtogether.txt", "Error parsing line 2 of $\n31 40 0004\nUnable to parse bytes from ",
+         "Line 2 of $: invalid data line\n"},
+        {"whole.hex", "", ""},
+        {"dos.hex", "", ""},
+        {"noend.hex", "$ ends at line 3 without its end record :00000001FF: the file may be cut "
+                      "short\n:10FFF000",
+         "$: No end of file record\n"},
+        {"joined.hex", "Error parsing line 2 of $\n" + low + high.substr(0, 21) +
+                           "...\nHex record has characters after its checksum\n",
+         "Line 2 of $: invalid record\n"},
+        {"nocolon.hex", "Error parsing line 3 of $\n" + high.substr(1) + notRecord,
+         "Line 3 of $: invalid record\n"},
+        {"textline.hex", "Error parsing line 3 of $\nrecord lost in transfer" + notRecord,
+         "Line 3 of $: invalid record\n"},
+        {"trailing.hex",
+         "Error parsing line 1 of $\n:04E0000031400004A7 x\nHex record has characters after its "
+         "checksum\n",
+         "Line 1 of $: invalid record\n"},
+        {"afterend.hex",
+         "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end record "
+         ":00000001FF\n",
+         "Line 5 of $: line after the end of file record\n"},
     };
     const struct {
         const char* what;
         std::function<std::string(const std::string&)> commands;
         bool writes;  // the command writes the chip
+        bool pod = false;
     } steps[] = {
         {"Write File",
          [&](const std::string& name) {
@@ -568,23 +623,42 @@ TEST_F(ConsoleFailureTest, ACutImageFileIsRefusedWhereTheWholeOnePasses) {
                     off;
          },
          false},
+        {"the pod's Program File",
+         [&](const std::string& name) {
+             return "<Dravik_Open dwVCC=\"3000\"></Dravik_Open>\n" + kIdentify +
+                    file("Dravik_ProgramFile", name, " bVerifyMem=\"TRUE\">") +
+                    "<Dravik_Close bVccOff=\"TRUE\"></Dravik_Close>\n";
+         },
+         true, true},
+    };
+    prepare = [](sim::SimBackend& devices) {
+        if (auto pod = devices.findAs<sim::DravikPod>(sim::kDravikDescription))
+            pod->chip()->poke16(0xF000, 0xA55A);
     };
     for (const auto& step : steps) {
         for (const auto& f : files) {
             SCOPED_TRACE(std::string(step.what) + " " + f.name);
-            const bool passes = f.refusal[0] == '\0';
-            EXPECT_EQ(RunOnce("pod=none,adapter=MSP430F2274",
-                              WriteProject("MSP430F2274", step.commands(f.name))),
-                      passes ? 0 : 1)
-                << out;
+            std::string refusal = step.pod ? f.podRefusal : f.refusal;
+            const bool passes = refusal.empty();
+            if (!passes) refusal.replace(refusal.find('$'), 1, Path(f.name));
+            const int code = RunOnce(step.pod ? "chip=MSP430F2274" : "pod=none,adapter=MSP430F2274",
+                                     WriteProject("MSP430F2274", step.commands(f.name)));
+            EXPECT_EQ(code != 0, !passes) << out;
+            if (!step.pod) {
+                EXPECT_EQ(code, passes ? 0 : 1);
+            }
             if (!passes) {
-                EXPECT_NE(out.find("Unable to complete operation.\n" + Path(f.name) + f.refusal),
-                          std::string::npos)
-                    << out;
+                const std::string before = step.pod ? "\n" : "Unable to complete operation.\n";
+                EXPECT_NE(out.find(before + refusal), std::string::npos) << out;
             }
             const bool programmed = passes || !step.writes;
-            EXPECT_EQ(Word(AdapterChip(), 0xE000), programmed ? 0x4031u : 0xFFFFu);
-            EXPECT_EQ(Word(AdapterChip(), 0xFFE0), programmed ? 0x1234u : 0xFFFFu);
+            sim::Chip& chip = step.pod ? PodChip() : AdapterChip();
+            EXPECT_EQ(Word(chip, 0xE000), programmed ? 0x4031u : 0xFFFFu);
+            EXPECT_EQ(Word(chip, 0xFFE0), programmed ? 0x1234u : 0xFFFFu);
+            // The pod's refusal comes before its erase.
+            if (step.pod && !passes) {
+                EXPECT_EQ(Word(chip, 0xF000), 0xA55Au);
+            }
         }
     }
 }

@@ -205,26 +205,32 @@ const Hostile kHostile[] = {
          Write(d / "image.txt", Repeat("@1100\n" + kRow, 1000) + "q\n");
          return ProjectWith(d, PodProgram("./image.txt", "FILETYPE_TI_TXT"));
      },
-     27, {"File data error\nLine 4: data at 01100 overlaps data of an earlier line\n"}},
+     27,
+     {"File data error\nLine 4 of ",
+      "image.txt: data at 01100 overlaps data of an earlier line\n"}},
     {"PodIntelImageGivesOneAddressTwoValues", "chip=MSP430F149",
      [](const fs::path& d) {
          Write(d / "image.hex", ":02110000AA55EE\n:021100001234A7\n:00000001FF\n");
          return ProjectWith(d, PodProgram("./image.hex", "FILETYPE_INTEL_HEX"));
      },
-     27, {"Line 2: data at 01100 overlaps data of an earlier line\n"}},
+     27, {"Line 2 of ", "image.hex: data at 01100 overlaps data of an earlier line\n"}},
     {"AdapterImageRecordsOverlap", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
          Write(d / "image.txt", "@E000\n" + kRow + "@E008\n" + kRow + "q\n");
          return ProjectWith(d, AdapterWrite("./image.txt"));
      },
-     1, {"Error parsing line 4\n", "Data at 0000E008 overlaps data of an earlier line\n"}},
+     1,
+     {"Error parsing line 4 of ", "image.txt\n",
+      "Data at 0000E008 overlaps data of an earlier line\n"}},
     // Out of address order: the earlier line's range is found all the same.
     {"AdapterImageRecordsOverlapOutOfOrder", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
          Write(d / "image.txt", "@E100\n01\n@E000\n" + kRow + "@E008\n01\nq\n");
          return ProjectWith(d, AdapterWrite("./image.txt"));
      },
-     1, {"Error parsing line 6\n", "Data at 0000E008 overlaps data of an earlier line\n"}},
+     1,
+     {"Error parsing line 6 of ", "image.txt\n",
+      "Data at 0000E008 overlaps data of an earlier line\n"}},
     {"AdapterImageAboveTheChip", "pod=none,adapter=MSP430F2274",
      [](const fs::path& d) {
          Write(d / "image.txt", "@FFF8\n" + kRow + "q\n");
@@ -263,8 +269,9 @@ const Hostile kHostile[] = {
          WriteScatteredRecords(d / "image.txt", 0x100000, 100'000);
          return ProjectWith(d, AdapterWrite("./image.txt"));
      },
-     1, {"Error parsing line 2\n01\n", "image.txt does not fit the MSP430F2274: it holds data at "
-         "100000, above the chip's top address 0FFFF\n", "Power Off (BSL): OK\n"}, 5,
+     1, {"Error parsing line 2 of ", "image.txt\n01\n", "image.txt does not fit the "
+         "MSP430F2274: it holds data at 100000, above the chip's top address 0FFFF\n",
+         "Power Off (BSL): OK\n"}, 5,
      PlainPeakKb(kProgramOwnKb + 2 * 1024)},
     {"PodImageIsDevZero", "chip=MSP430F149",
      [](const fs::path& d) { return ProjectWith(d, PodProgram("/dev/zero", "FILETYPE_TI_TXT")); },
@@ -325,7 +332,7 @@ const Hostile kHostile[] = {
          Write(d / "image.txt", "@1100\n" + std::string(10 << 20, 'F'));
          return ProjectWith(d, PodProgram("./image.txt", "FILETYPE_TI_TXT"));
      },
-     27, {"Line 2: line longer than 1024 characters\n"}},
+     27, {"Line 2 of ", "image.txt: line longer than 1024 characters\n"}},
     {"ProjectOfAHundredMegabytes", "chip=MSP430F149",
      [](const fs::path& d) {
          WriteLarge(d / "run.kvnset", Project("MSP430F149", ""), "</CommandList>",

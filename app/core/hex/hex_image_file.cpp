@@ -31,7 +31,7 @@ std::string systemErrorText(int error) {
 // return) so that a line too long is known without reading all of it.
 bool readLine(std::FILE* file, std::string* line, bool* failed) {
     line->clear();
-    int c = std::getc(file);
+    int c = GetTextChar(file);
     if (c == EOF) {
         *failed = std::ferror(file) != 0;
         return false;
@@ -39,7 +39,7 @@ bool readLine(std::FILE* file, std::string* line, bool* failed) {
     while (c != EOF && c != '\n') {
         line->push_back(static_cast<char>(c));
         if (line->size() > CHexImageFile::kMaxLineLength + 1) return true;
-        c = std::getc(file);
+        c = GetTextChar(file);
     }
     if (c == EOF && std::ferror(file) != 0) {
         *failed = true;
@@ -254,14 +254,16 @@ int CHexImageFile::ReadSourceLines() {
         if (tooLong)
             lineError = hex::Format("Line longer than %zu characters", kMaxLineLength);
         if (tooLong || !ParseLine(line, &lineError)) {
-            error_ = hex::Format("Error parsing line %d\n%s\n%s", number,
-                                 hex::QuoteLine(line).c_str(), lineError.c_str());
+            error_ = hex::Format("Error parsing line %d of %s\n%s\n%s", number,
+                                 Quoted(fileName_).c_str(), hex::QuoteLine(line).c_str(),
+                                 lineError.c_str());
             result = 0;
             break;
         }
     }
     if (result && failed) {
-        error_ = systemErrorText(EIO);
+        error_ = hex::Format("Cannot read %s\n%s", Quoted(fileName_).c_str(),
+                             systemErrorText(EIO).c_str());
         result = 0;
     }
     std::fclose(file);

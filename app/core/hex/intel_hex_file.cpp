@@ -10,6 +10,10 @@ namespace kv {
 
 namespace {
 
+constexpr const char* kEndRecord = ":00000001FF";
+// What may stand before and after a record on its line.
+constexpr const char* kBlanks = " \t";
+
 unsigned checksum(unsigned sum) {
     return (0x100 - (sum & 0xFF)) & 0xFF;
 }
@@ -24,14 +28,23 @@ int CIntelHexFile::ReadFile() {
 }
 
 std::string CIntelHexFile::MissingEnd() const {
-    return ended_ ? std::string() : "its end record :00000001FF";
+    return ended_ ? std::string() : std::string("its end record ") + kEndRecord;
 }
 
 int CIntelHexFile::ParseLine(const std::string& line, std::string* lineError) {
-    if (line.empty() || line[0] != ':') return 1;
-    const std::string_view text(line);
+    // A line is blank or one whole record: a line that is neither (two records
+    // run together, a record without its colon, text) would lose its bytes.
+    const std::size_t start = line.find_first_not_of(kBlanks);
+    if (start == std::string::npos) return 1;
+    const std::string_view text =
+        std::string_view(line).substr(start, line.find_last_not_of(kBlanks) + 1 - start);
     const std::string quoted = hex::QuoteLine(line);
     const char* source = quoted.c_str();
+    if (text[0] != ':') {
+        *lineError = hex::Format("Line is not a hex record: it does not begin with ':'\n%s",
+                                 source);
+        return 0;
+    }
     if (text.size() <= 10) {
         *lineError = hex::Format("Hex record is truncated\n%s", source);
         return 0;
@@ -55,6 +68,10 @@ int CIntelHexFile::ParseLine(const std::string& line, std::string* lineError) {
         *lineError = hex::Format("Hex record is truncated\n%s", source);
         return 0;
     }
+    if (text.size() > 2 * count + 11) {
+        *lineError = hex::Format("Hex record has characters after its checksum\n%s", source);
+        return 0;
+    }
     std::vector<std::uint8_t> data(count);
     unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -73,6 +90,10 @@ int CIntelHexFile::ParseLine(const std::string& line, std::string* lineError) {
     }
     if (((sum + check) & 0xFF) != 0) {
         *lineError = hex::Format("Hex record checksum failed\n%s", source);
+        return 0;
+    }
+    if (ended_) {
+        *lineError = hex::Format("Hex record after the end record %s\n%s", kEndRecord, source);
         return 0;
     }
     ended_ = type == 1;
@@ -158,7 +179,8 @@ void CIntelHexFile::WriteBlockText(const CHexBlock& block, const std::uint8_t* d
 }
 
 void CIntelHexFile::WriteEndText(std::string* out) {
-    *out += ":00000001FF\n";
+    *out += kEndRecord;
+    out->push_back('\n');
 }
 
 }  // namespace kv

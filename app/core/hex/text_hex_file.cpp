@@ -33,11 +33,15 @@ int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
     std::size_t first = 0;
     while (first < line.size() && isBlank(line[first]))
         ++first;
-    std::string text = line.substr(first);
+    std::size_t last = line.size();
+    while (last > first && isBlank(line[last - 1]))
+        --last;
+    std::string text = line.substr(first, last - first);
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (text.empty()) return 1;
-    endLine_ = text[0] == 'Q';
+    // The end line is "q" alone: a line that only begins with it is no end.
+    endLine_ = text == "Q";
     halfByte_ = false;
     const std::string quoted = hex::QuoteLine(text);
     const char* source = quoted.c_str();
@@ -54,8 +58,9 @@ int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
             std::size_t end = i;
             while (end < text.size() && !isBlank(text[end]))
                 ++end;
+            // A byte is one or two digits: more are bytes run together.
             std::uint32_t value = 0;
-            if (!hex::ParseHex(std::string_view(text).substr(i, end - i), &value) || value >= 256) {
+            if (end - i > 2 || !hex::ParseHex(std::string_view(text).substr(i, end - i), &value)) {
                 *lineError = hex::Format("Unable to parse bytes from source line\n%s", source);
                 return 0;
             }
@@ -90,7 +95,7 @@ int CTextHexFile::ParseLine(const std::string& line, std::string* lineError) {
         }
         return 1;
     }
-    if (lead == 'Q') return 1;
+    if (endLine_) return 1;
     *lineError = hex::Format("Unrecognized source line\n%s", source);
     return 0;
 }

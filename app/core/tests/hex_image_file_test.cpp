@@ -84,7 +84,8 @@ TEST(HexImageFile, FailedReadDropsBlocksOfAnEarlierOpen) {
     EXPECT_EQ(image.GetBlockCount(), 1u);
     EXPECT_EQ(image.Open(dir.write("bad.txt", "@F000\n01\nxyz\n"), CHexImageFile::kModeRead), 0);
     EXPECT_EQ(image.GetBlockCount(), 0u);
-    EXPECT_EQ(image.GetLastError(), "Error parsing line 3\nxyz\nUnrecognized source line\nXYZ");
+    EXPECT_EQ(image.GetLastError(), "Error parsing line 3 of " + dir.path("bad.txt") +
+                                         "\nxyz\nUnrecognized source line\nXYZ");
 }
 
 TEST(HexImageFile, WriteToAnUnwritablePlaceFails) {

@@ -50,7 +50,7 @@ class IntelHexFile : public ::testing::Test {
 TEST_F(IntelHexFile, ChecksumOneOffNamesTheLine) {
     EXPECT_EQ(read(record(0, 0xF000, {1}) + ":0300300002337A1F\n:00000001FF\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n:0300300002337A1F\n"
+              "Error parsing line 2 of " + dir_.path("image.hex") + "\n:0300300002337A1F\n"
               "Hex record checksum failed\n:0300300002337A1F");
     EXPECT_FALSE(image_.IsOpen());
 }
@@ -62,7 +62,7 @@ TEST_F(IntelHexFile, ExtendedAddressRecords) {
     EXPECT_EQ(blocks(image_), (std::vector<BlockInfo>{{0x12350, 1}}));
     EXPECT_EQ(read(record(4, 0, {0x01}) + ":00000001FF\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 1\n:0100000401FA\n"
+              "Error parsing line 1 of " + dir_.path("image.hex") + "\n:0100000401FA\n"
               "Invalid extended linear address record, expected 2 bytes of data");
 }
 
@@ -106,38 +106,37 @@ TEST_F(IntelHexFile, MalformedRecordTexts) {
         EXPECT_EQ(read(line + "\n:00000001FF\n"), 0) << line;
         return image_.GetLastError();
     };
+    const std::string head = "Error parsing line 1 of " + dir_.path("image.hex") + "\n";
     EXPECT_EQ(failing(":0000000"),
-              "Error parsing line 1\n:0000000\nHex record is truncated\n:0000000");
+              head + ":0000000\nHex record is truncated\n:0000000");
     EXPECT_EQ(failing(":G0000000000"),
-              "Error parsing line 1\n:G0000000000\nCould not convert byte count\n:G0000000000");
+              head + ":G0000000000\nCould not convert byte count\n:G0000000000");
     EXPECT_EQ(failing(":00X00000000"),
-              "Error parsing line 1\n:00X00000000\n"
+              head + ":00X00000000\n"
               "Could not convert hex record address\n:00X00000000");
     EXPECT_EQ(failing(":000000Z0000"),
-              "Error parsing line 1\n:000000Z0000\nCould not convert record type\n:000000Z0000");
+              head + ":000000Z0000\nCould not convert record type\n:000000Z0000");
     EXPECT_EQ(failing(":0200000001FF"),
-              "Error parsing line 1\n:0200000001FF\nHex record is truncated\n:0200000001FF");
+              head + ":0200000001FF\nHex record is truncated\n:0200000001FF");
     EXPECT_EQ(
         failing(":01000000GG00"),
-        "Error parsing line 1\n:01000000GG00\nCould not convert record values\n:01000000GG00");
+        head + ":01000000GG00\nCould not convert record values\n:01000000GG00");
     EXPECT_EQ(failing(":010000000000"),
-              "Error parsing line 1\n:010000000000\n"
+              head + ":010000000000\n"
               "Hex record checksum failed\n:010000000000");
     EXPECT_EQ(failing(":0100000000ZZ"),
-              "Error parsing line 1\n:0100000000ZZ\n"
+              head + ":0100000000ZZ\n"
               "Could not convert hex record checksum\n:0100000000ZZ");
     EXPECT_EQ(failing(":00000006FA"),
-              "Error parsing line 1\n:00000006FA\nUnrecognized record type 06 in source line\n"
+              head + ":00000006FA\nUnrecognized record type 06 in source line\n"
               ":00000006FA");
 }
 
-TEST_F(IntelHexFile, OtherLinesAndRecordsAreSkipped) {
-    ASSERT_EQ(read("; comment\n\n" + record(3, 0, {0, 0, 0, 0}) + record(5, 0, {0, 0, 0, 0}) +
-                   record(0, 0xF000, {1}) + ":00000001FF\n" + record(0, 0xF100, {2}) +
-                   ":00000001FF\n"),
+TEST_F(IntelHexFile, BlankLinesAndRecordsOfTypesThreeAndFiveAreSkipped) {
+    ASSERT_EQ(read("\n \t\n" + record(3, 0, {0, 0, 0, 0}) + record(5, 0, {0, 0, 0, 0}) +
+                   record(0, 0xF000, {1}) + ":00000001FF\n\n"),
               1);
-    // Reading goes on after the end record.
-    EXPECT_EQ(blocks(image_), (std::vector<BlockInfo>{{0xF000, 1}, {0xF100, 1}}));
+    EXPECT_EQ(blocks(image_), (std::vector<BlockInfo>{{0xF000, 1}}));
 }
 
 TEST_F(IntelHexFile, WritesRecordsOfSixteenBytes) {

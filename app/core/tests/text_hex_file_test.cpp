@@ -24,6 +24,11 @@ class TextHexFile : public ::testing::Test {
     int read(const std::string& content) {
         return image_.Open(dir_.write("image.txt", content), CHexImageFile::kModeRead);
     }
+    // The head of a read error at the line.
+    std::string parsing(int line) {
+        return "Error parsing line " + std::to_string(line) + " of " + dir_.path("image.txt") +
+               "\n";
+    }
     test::TempDir dir_;
     CTextHexFile image_;
 };
@@ -62,21 +67,21 @@ TEST_F(TextHexFile, LineOfMoreThan128BytesFails) {
     // A long line is quoted by its start, so that the reason after it always fits.
     const std::string shown = line.substr(0, 64) + "...";
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n" + shown + "\nMore than 128 bytes in source line\n" + shown);
+              parsing(2) + shown + "\nMore than 128 bytes in source line\n" + shown);
 }
 
 TEST_F(TextHexFile, BadTokensAndLines) {
     EXPECT_EQ(read("@F000\n01 100\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n01 100\nUnable to parse bytes from source line\n01 100");
+              parsing(2) + "01 100\nUnable to parse bytes from source line\n01 100");
     EXPECT_EQ(read("@F000\n01 0G\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 2\n01 0G\nUnable to parse bytes from source line\n01 0G");
+              parsing(2) + "01 0G\nUnable to parse bytes from source line\n01 0G");
     EXPECT_EQ(read("@XYZ\n01\nq\n"), 0);
     EXPECT_EQ(image_.GetLastError(),
-              "Error parsing line 1\n@XYZ\nUnable to parse address from @XYZ");
+              parsing(1) + "@XYZ\nUnable to parse address from @XYZ");
     EXPECT_EQ(read("@F000\n01\n*\n"), 0);
-    EXPECT_EQ(image_.GetLastError(), "Error parsing line 3\n*\nUnrecognized source line\n*");
+    EXPECT_EQ(image_.GetLastError(), parsing(3) + "*\nUnrecognized source line\n*");
 }
 
 TEST_F(TextHexFile, RunIsCutAtTheBlockSize) {

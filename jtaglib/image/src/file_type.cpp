@@ -7,7 +7,7 @@
 namespace nandrel {
 
 int DetectHexFileType(const char* path, int* type) {
-    ClearHexReadErrorDetail();
+    ClearHexReadErrorDetail(path);
     LineReader reader(path);
     if (!reader.isOpen()) {
         SetHexOpenDetail(path, reader.openError());
@@ -51,7 +51,7 @@ int ReadHexFileSegments(const char* path, int type, const ImageMemoryLayout& lay
     } else if (type == kHexFileIntel) {
         result = ReadIntelHexFile(path, layout);
     } else {
-        ClearHexReadErrorDetail();
+        ClearHexReadErrorDetail(path);
         return kErrFileType;
     }
     return result < 0 ? kErrFileData : result;

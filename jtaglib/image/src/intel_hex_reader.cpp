@@ -11,7 +11,7 @@ namespace nandrel {
 
 int ReadIntelHexFile(const char* path, const ImageMemoryLayout& layout) {
     FreeHexBlockLists();
-    ClearHexReadErrorDetail();
+    ClearHexReadErrorDetail(path);
     LineReader reader(path);
     if (!reader.isOpen()) {
         SetHexOpenDetail(path, reader.openError());
@@ -23,6 +23,9 @@ int ReadIntelHexFile(const char* path, const ImageMemoryLayout& layout) {
     // record's bytes run on past a 64 KiB boundary; only under segment
     // addressing (after a type 02 record) does the offset wrap within 16 bits.
     bool linear = true;
+    // Nothing but blank lines may follow the end record: records behind it (a
+    // second image appended) would not be programmed.
+    bool ended = false;
     std::vector<std::uint8_t> record;
     std::string line;
     while (reader.next(&line)) {
@@ -33,6 +36,10 @@ int ReadIntelHexFile(const char* path, const ImageMemoryLayout& layout) {
         }
         const std::string_view text = TrimHexToken(line);
         if (text.empty()) continue;
+        if (ended) {
+            SetHexReadErrorDetail(n, "line after the end of file record");
+            return kErrIntelHex;
+        }
         if (!CheckHexRecord(text, &record)) {
             SetHexReadErrorDetail(n, "invalid record");
             return kErrIntelHex;
@@ -66,7 +73,8 @@ int ReadIntelHexFile(const char* path, const ImageMemoryLayout& layout) {
                 break;
             case 1:
                 segment.close();
-                return 0;
+                ended = true;
+                break;
             case 2:
             case 4: {
                 if (count != 2) {
@@ -90,8 +98,11 @@ int ReadIntelHexFile(const char* path, const ImageMemoryLayout& layout) {
         SetHexReadErrorDetail(reader.lineNumber(), "read error");
         return kErrFileIo;
     }
-    SetHexReadErrorDetail(0, "No end of file record");
-    return -1;
+    if (!ended) {
+        SetHexReadErrorDetail(0, "No end of file record");
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace nandrel

@@ -16,7 +16,7 @@ LineReader::~LineReader() {
 bool LineReader::next(std::string* line) {
     line->clear();
     if (file_ == nullptr || tooLong_) return false;
-    int c = std::getc(file_);
+    int c = kv::GetTextChar(file_);
     if (c == EOF) {
         failed_ = std::ferror(file_) != 0;
         return false;
@@ -27,7 +27,7 @@ bool LineReader::next(std::string* line) {
     while (c != EOF && c != '\n') {
         line->push_back(static_cast<char>(c));
         if (line->size() > kMaxLineLength + 1) break;
-        c = std::getc(file_);
+        c = kv::GetTextChar(file_);
     }
     if (c == EOF && std::ferror(file_) != 0) {
         failed_ = true;

@@ -11,14 +11,16 @@ namespace nandrel {
 
 namespace {
 std::string detail;
+std::string fileName;  // as a text quotes it
 }  // namespace
 
 const std::string& HexReadErrorDetail() {
     return detail;
 }
 
-void ClearHexReadErrorDetail() {
+void ClearHexReadErrorDetail(const char* path) {
     detail.clear();
+    fileName = path != nullptr ? kv::Quoted(path) : std::string("(no file name)");
 }
 
 void SetHexReadErrorDetail(int lineNumber, const char* format, ...) {
@@ -27,7 +29,9 @@ void SetHexReadErrorDetail(int lineNumber, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    detail = lineNumber > 0 ? "Line " + std::to_string(lineNumber) + ": " + text : text;
+    detail = (lineNumber > 0 ? "Line " + std::to_string(lineNumber) + " of " + fileName
+                             : fileName) +
+             ": " + text;
 }
 
 void SetHexOverlapDetail(int lineNumber, unsigned address) {

@@ -10,7 +10,7 @@ namespace nandrel {
 
 int ReadTextHexFile(const char* path, const ImageMemoryLayout& layout) {
     FreeHexBlockLists();
-    ClearHexReadErrorDetail();
+    ClearHexReadErrorDetail(path);
     LineReader reader(path);
     if (!reader.isOpen()) {
         SetHexOpenDetail(path, reader.openError());

@@ -109,9 +109,12 @@ TEST_F(IntelReader, SegmentAddressedRecordsWrapWithin64KiB) {
     EXPECT_EQ(all, (test::SegmentSummary{{0x10000, 2}, {0x1FFFE, 2}}));
 }
 
-TEST_F(IntelReader, EndRecordEndsTheRead) {
-    ASSERT_EQ(read(record(0, 0xF000, {1}) + kEnd + "garbage\n" + record(0, 0xF100, {2})), 0);
+TEST_F(IntelReader, OnlyBlankLinesFollowTheEndRecord) {
+    ASSERT_EQ(read(record(0, 0xF000, {1}) + kEnd + " \n\n"), 0);
     EXPECT_EQ(summary(FlashSegments()), (test::SegmentSummary{{0xF000, 1}}));
+    EXPECT_EQ(read(record(0, 0xF000, {1}) + kEnd + "\n" + record(0, 0xF100, {2})), kErrIntelHex);
+    EXPECT_EQ(HexReadErrorDetail(),
+              "Line 4 of " + dir_.path("image.hex") + ": line after the end of file record");
 }
 
 TEST_F(IntelReader, TypesThreeAndFiveAreIgnored) {
@@ -123,11 +126,12 @@ TEST_F(IntelReader, TypesThreeAndFiveAreIgnored) {
 
 TEST_F(IntelReader, BadRecordsFail) {
     EXPECT_EQ(read(":0300300002337A1F\n" + kEnd), kErrIntelHex);  // checksum one off
-    EXPECT_EQ(HexReadErrorDetail(), "Line 1: invalid record");
+    const std::string path = dir_.path("image.hex");
+    EXPECT_EQ(HexReadErrorDetail(), "Line 1 of " + path + ": invalid record");
     EXPECT_EQ(read(record(0, 0xF000, {1}) + "@F000\n" + kEnd), kErrIntelHex);
-    EXPECT_EQ(HexReadErrorDetail(), "Line 2: invalid record");
+    EXPECT_EQ(HexReadErrorDetail(), "Line 2 of " + path + ": invalid record");
     EXPECT_EQ(read(record(0, 0xF000, {1})), -1);  // no end record
-    EXPECT_EQ(HexReadErrorDetail(), "No end of file record");
+    EXPECT_EQ(HexReadErrorDetail(), path + ": No end of file record");
     EXPECT_EQ(ReadIntelHexFile(dir_.path("missing.hex").c_str(), kLayout), kErrFileOpen);
 }
 

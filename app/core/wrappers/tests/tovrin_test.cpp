@@ -498,7 +498,8 @@ TEST_F(TovrinOldLoader, UnusablePatchFilesAreRefusedWithTheirReasonWhenRead) {
         {"empty", "\n", "\nThe file holds no data"},
         {"no data", "@0220\nq\n", "\nThe file holds no data"},
         {"long bad line", "@0220\n" + std::string(1000, ' ') + "ZZ\nq\n",
-         "\nError parsing line 2\n" + std::string(64, ' ') + "...\nUnrecognized source line\nZZ"},
+         "\nError parsing line 2 of " + patch + "\n" + std::string(64, ' ') +
+             "...\nUnrecognized source line\nZZ"},
         {"above the RAM", "@09F0\n" + kRow + "00 01\nq\n",
          "\nPatch data at 00A00 lies outside the loader's RAM, 00220 to 009FF"},
         {"on the loader's variables", "@0200\n00 01\nq\n",

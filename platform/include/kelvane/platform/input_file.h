@@ -18,6 +18,11 @@ int OpenInputFile(const std::string& path, std::string* error);
 // The same as a stdio stream in mode "r" or "rb"; nullptr with `*error` set.
 std::FILE* OpenInputStream(const std::string& path, const char* mode, std::string* error);
 
+// The next character of a text file as getc gives it, except that the DOS
+// end-of-file mark (0x1A) that DOS tools write as a file's last byte reads as
+// the end of the file. Anywhere else it is a character like any other.
+int GetTextChar(std::FILE* file);
+
 // Whether a file the user named as output (a read-out) may be written: the
 // same rule, so a FIFO or a device never holds the run with the target
 // powered. A missing file may be, a regular one (or the file a link leads
