@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app_state.h"
+#include "boxes_after_lock.h"
 #include "command_ids.h"
 #include "dlg_new_command.h"
 #include "dlg_read_to_file.h"
@@ -337,6 +338,9 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
 void CViewKelvane::OnExecute() {
     if (IsBusy()) return;
     BusyScope busy(this);
+    // Declared before the lock: the boxes of the run are shown after the
+    // lock is released, once the run's numbers are recorded.
+    CBoxesAfterLock boxes;
     CProjectFileLock lock;
     if (!HoldProjectFile(lock)) return;
     DocumentProject* project = Project();
