@@ -191,6 +191,13 @@ std::vector<CProjectFileOwner::RunValue> CProjectFileOwner::ValuesNow() const {
 }
 
 bool CProjectFileOwner::HoldForRun(CProjectFileLock& lock) {
+    CBoxesAfterLock boxes;
+    const bool held = PrepareRun(lock);
+    if (!held) lock.Release();
+    return held;
+}
+
+bool CProjectFileOwner::PrepareRun(CProjectFileLock& lock) {
     gaveUp_ = false;
     const std::string path = document_ != nullptr ? document_->GetPathName() : std::string();
     if (path.empty()) return true;
@@ -391,7 +398,8 @@ bool CProjectFileOwner::Save(const std::string& path) {
         CProjectFileLock lock;
         if (!Lock(lock, path)) return false;
         if (own && document_->ChangedOnDisk()) {
-            if (!document_->IsModified()) return CatchUp(path, "the window shows it as it is now", {});
+            if (!document_->IsModified())
+                return CatchUp(path, "the window shows it as it is now", {});
             if (answer == 0 || !SameState(asked, StampOfPath(path))) continue;
             if (answer == kIdNo) return document_->onReload && document_->onReload();
             if (!TakeSerialNumbers(path, choices)) return false;

@@ -78,6 +78,9 @@ class CProjectFileOwner {
     // to give up for the file's (false).
     using Choices = std::map<const CCommandOverlay*, bool>;
 
+    // HoldForRun without its boxes: they are shown once a failure let the
+    // file go.
+    bool PrepareRun(CProjectFileLock& lock);
     // The file changed on disk: read again, or the station's values taken.
     bool CatchUp(const std::string& path, const std::string& told, const Choices& choices);
     bool TakeSerialNumbers(const std::string& path, const Choices& choices);
