@@ -10,12 +10,12 @@
 #include <QToolBar>
 
 #include "app_state.h"
-#include "project_file_owner.h"
 #include "command_icons.h"
 #include "command_ids.h"
 #include "doc_kelvane.h"
 #include "kelvane/app/kelvane_app.h"
 #include "kelvane/ui/hex_edit_ctrl.h"
+#include "project_file_owner.h"
 #include "recent_file_list.h"
 #include "status_bitmaps.h"
 #include "status_progress_bar.h"
