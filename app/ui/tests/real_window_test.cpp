@@ -1314,8 +1314,8 @@ TEST_F(RealWindow, TheWindowRunsTheFileAsItIsNowAndNoBoxHoldsIt) {
         onBox = nullptr;
         EXPECT_EQ(stations.size(), row.stationAt != nullptr ? 1u : 0u);
         const std::string log = View()->GetLog()->GetLogText();
-        ASSERT_EQ(messages.size(), row.boxes.size()) << ::testing::PrintToString(messages) << log;
-        for (std::size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages.size(), row.boxes.size()) << ::testing::PrintToString(messages) << log;
+        for (std::size_t i = 0; i < std::min(messages.size(), row.boxes.size()); ++i)
             EXPECT_TRUE(messages[i].starts_with(row.boxes[i])) << messages[i];
         const std::size_t start = log.find("Starting '");
         if (row.ran == nullptr) {
