@@ -1,11 +1,41 @@
 #include "doc_kelvane.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kelvane/commands/overlay.h"
+#include "kelvane/core/array_project_tree_item.h"
+
 #include "kelvane/app/app_message_box.h"
 #include "kelvane/app/path_functions.h"
 #include "kelvane/core/tree_ui.h"
 #include "kelvane/platform/message_box.h"
 
 namespace kv::ui {
+
+namespace {
+
+std::vector<FileValue> ValuesOf(CPrgProject* project) {
+    std::vector<FileValue> values;
+    for (CCommandOverlay* command : ValueCommands(project)) {
+        const auto* serialize = dynamic_cast<const CCommandSerialize*>(command);
+        values.push_back(
+            {command, command->GetNextValue(), serialize != nullptr ? serialize->GetCount() : 0});
+    }
+    return values;
+}
+
+}  // namespace
+
+std::vector<CCommandOverlay*> ValueCommands(CPrgProject* project) {
+    std::vector<CCommandOverlay*> found;
+    if (project == nullptr) return found;
+    CArrayProjectTreeItem& commands = project->GetCommandList()->GetCommands();
+    for (int i = 0; i < commands.GetSize(); ++i)
+        if (auto* command = dynamic_cast<CCommandOverlay*>(commands.GetAt(i)))
+            found.push_back(command);
+    return found;
+}
 
 std::string CCurrentProject::GetName() const {
     CPrgProject* project = GetCurrentProject();
@@ -61,6 +91,7 @@ CDocKelvane::CDocKelvane() {
 CDocKelvane::~CDocKelvane() {
     DeleteContents();
     SetCurrentDocument(nullptr);
+    if (diskFile_ >= 0) ::close(diskFile_);
 }
 
 DocumentProject* CDocKelvane::GetProject() {
@@ -77,7 +108,8 @@ bool CDocKelvane::OnNewDocument() {
     SetModifiedFlag(0);
     GetLastDocSettings().lastOpenedFile = project->GetPath();
     SetPathName(project->GetPath());
-    diskStamp_ = StampOfPath(project->GetPath());
+    SetDiskStamp(StampOfPath(project->GetPath()));
+    fileValues_ = ValuesOf(project);
     return true;
 }
 
@@ -117,7 +149,8 @@ bool CDocKelvane::OnOpenDocument(const std::string& name) {
     GetLastDocSettings().lastOpenedFile = path;
     GetLastDocSettings().lastTargetProcessor = project->GetTargetProcessorName();
     SetPathName(path);
-    diskStamp_ = stamp;
+    SetDiskStamp(stamp);
+    fileValues_ = ValuesOf(project);
     return true;
 }
 
@@ -137,7 +170,8 @@ bool CDocKelvane::OnSaveDocument(const std::string& name, const ReplaceGuard& gu
     GetLastDocSettings().lastTargetProcessor = project->GetTargetProcessorName();
     SetModifiedFlag(0);
     SetPathName(path);
-    diskStamp_ = StampOfPath(path);
+    SetDiskStamp(StampOfPath(path));
+    fileValues_ = ValuesOf(project);
     return true;
 }
 
@@ -146,6 +180,29 @@ bool CDocKelvane::ChangedOnDisk() const {
     const std::optional<FileStamp> now = StampOfPath(path_);
     if (!now) return false;
     return !diskStamp_ || !now->Unchanged(*diskStamp_);
+}
+
+bool CDocKelvane::FileMoved() const {
+    if (path_.empty()) return false;
+    const std::optional<FileStamp> now = StampOfPath(path_);
+    if (!now) return true;
+    const std::optional<FileStamp> read =
+        diskFile_ >= 0 ? StampOfDescriptor(diskFile_) : std::nullopt;
+    return read && read->names > 0 && !read->SameFile(*now);
+}
+
+void CDocKelvane::SetDiskStamp(const std::optional<FileStamp>& stamp) {
+    diskStamp_ = stamp;
+    if (diskFile_ >= 0) ::close(diskFile_);
+    diskFile_ = -1;
+    if (!stamp || path_.empty()) return;
+    // Kept open only while it is the file the stamp names.
+    diskFile_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::optional<FileStamp> opened =
+        diskFile_ >= 0 ? StampOfDescriptor(diskFile_) : std::nullopt;
+    if (opened && opened->SameFile(*stamp)) return;
+    if (diskFile_ >= 0) ::close(diskFile_);
+    diskFile_ = -1;
 }
 
 void CDocKelvane::DeleteContents() {

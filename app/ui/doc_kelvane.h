@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvane/core/project_access.h"
 #include "kelvane/core/stdio_xml_file.h"
@@ -14,11 +15,23 @@
 #include "kelvane/project/prg_project.h"
 
 namespace kv {
+class CCommandOverlay;
 class CPrgProcessor;
 class TreeCtrl;
 }  // namespace kv
 
 namespace kv::ui {
+
+// The commands of the project whose values a run advances, in list order.
+std::vector<CCommandOverlay*> ValueCommands(CPrgProject* project);
+
+// A value a run advances, as the document's file holds it for one of the
+// window's commands.
+struct FileValue {
+    const CCommandOverlay* command;
+    std::string nextValue;
+    std::int32_t count;
+};
 
 // What the window needs of the project it shows beyond ProjectAccess.
 class DocumentProject : public ProjectAccess {
@@ -71,12 +84,23 @@ class CDocKelvane : public ProjectDocument {
     bool OnSaveDocument(const std::string& name, const ReplaceGuard& guard = {});
     void DeleteContents();
 
-    // Whether the document's file is no longer the one it read or saved last
-    // (a station's run advanced it, an editor replaced it). A file that is
-    // gone has not changed: saving puts it back.
+    // Whether the file at the document's path is no longer the one it read
+    // or saved last (a station's run advanced it, an editor replaced it).
+    // Nothing there is no change to catch up with: saving puts the file
+    // back. A run asks FileMoved() first.
     bool ChangedOnDisk() const;
+    // Whether the file the window read or saved last has left its path:
+    // nothing is there, or another file while the one read lives on under
+    // another name. A station's save replaces the file and leaves the old
+    // one without a name, which is no move.
+    bool FileMoved() const;
     // The file as the window knows it now (it wrote or took numbers from it).
-    void SetDiskStamp(const std::optional<FileStamp>& stamp) { diskStamp_ = stamp; }
+    void SetDiskStamp(const std::optional<FileStamp>& stamp);
+    // The values the file held for the window's commands when the window
+    // last read, saved or took numbers from it: what a user typed since
+    // differs from them.
+    const std::vector<FileValue>& GetFileValues() const { return fileValues_; }
+    void SetFileValues(std::vector<FileValue> values) { fileValues_ = std::move(values); }
 
     int IsModified() override { return modified_; }
     void SetModifiedFlag(int modified) override;
@@ -106,8 +130,11 @@ class CDocKelvane : public ProjectDocument {
     int modified_ = 0;
     std::string path_;
     std::string title_ = "Untitled";
-    // The file as it was read or saved last.
+    // The file as it was read or saved last, and that file kept open, so
+    // that a move of it is told from its replacement.
     std::optional<FileStamp> diskStamp_;
+    int diskFile_ = -1;
+    std::vector<FileValue> fileValues_;
 };
 
 }  // namespace kv::ui

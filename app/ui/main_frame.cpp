@@ -15,6 +15,7 @@
 #include "doc_kelvane.h"
 #include "kelvane/app/kelvane_app.h"
 #include "kelvane/ui/hex_edit_ctrl.h"
+#include "project_file_owner.h"
 #include "recent_file_list.h"
 #include "status_bitmaps.h"
 #include "status_progress_bar.h"
@@ -252,6 +253,10 @@ void CMainFrame::OnAbout() {
 
 void CMainFrame::UpdateCommandUi() {
     // Every command is greyed while a run lasts (OnCommand refuses them too).
+    if (closeWhenIdle_ && IsBusy() == 0) {
+        closeWhenIdle_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
     for (auto& [id, action] : actions_)
         action->setEnabled(view_->IsCommandEnabled(id));
     for (QAction* action : recentActions_)
@@ -271,8 +276,15 @@ void CMainFrame::RecalcLayout() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // A run cannot be cancelled; the window stays until it ends.
-    if (IsBusy() || (document_ != nullptr && !document_->SaveModified())) {
+    // A wait for the project file is given up, as its Cancel does, and the
+    // window closes once the command has ended (asking to save changes, as
+    // ever); a run cannot be cancelled, and the window stays until it ends.
+    if (IsBusy()) {
+        if (view_->ProjectFile().GiveUpWait()) closeWhenIdle_ = true;
+        event->ignore();
+        return;
+    }
+    if (document_ != nullptr && !document_->SaveModified()) {
         event->ignore();
         return;
     }

@@ -62,6 +62,9 @@ class CMainFrame : public QMainWindow {
     std::vector<QAction*> recentActions_;
     std::map<int, QAction*> actions_;
     std::string error_ = "No error";
+    // Closed during a wait for the project file: closes once the wait is
+    // given up and the command has ended.
+    bool closeWhenIdle_ = false;
 };
 
 }  // namespace kv::ui

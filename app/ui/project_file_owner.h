@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,22 @@ class CProjectFileOwner {
     // lock cannot be taken (said in a box) or the user gave the wait up
     // (said in the log; GaveUp() tells which).
     bool Lock(CProjectFileLock& lock, const std::string& path);
+    // Whether the last command ended because the user gave it up (a wait
+    // cancelled or a question answered Cancel): nothing was done.
     bool GaveUp() const { return gaveUp_; }
+    // Gives a wait for the lock up, as its Cancel does; false when the
+    // window is not waiting.
+    bool GiveUpWait();
 
-    // Locks the document's file for a run (true when it has none). A file
-    // that changed on disk since the window read it is read again; while the
-    // window holds changes of its own, they stay and take the serial numbers
-    // the file holds where it is further on.
+    // Makes the document's file ready for a run (true when it has none).
+    // A file moved or deleted since the window opened it runs only a project
+    // that advances no value (nothing could record them; said in a box). A
+    // file a station changed since the window read it is read again, or,
+    // while the window holds changes of its own, gives the window the
+    // values the station advanced; a next value the user typed stays, and
+    // where the station advanced it too the user is asked which to use,
+    // before the lock. A project that advances values keeps the lock until
+    // they are recorded; one that advances none lets it go at once.
     bool HoldForRun(CProjectFileLock& lock);
     // After a run of the held file that changed the project: the values the
     // run advanced are written into the file under the lock (the whole
@@ -50,8 +61,10 @@ class CProjectFileOwner {
 
     // Saves the document to path under its lock. When a station changed the
     // file since the window read it, a window without changes reads it
-    // again; one with changes asks whether to keep them (saved with the
-    // file's serial numbers where it is further on) or to read the file again.
+    // again; one with changes asks, before the lock, whether to keep them
+    // (saved with the values the station advanced, the typed ones asked
+    // about) or to read the file again, and asks again when the file changed
+    // once more before the lock was taken.
     bool Save(const std::string& path);
 
   private:
@@ -61,10 +74,21 @@ class CProjectFileOwner {
         std::string nextValue;
         std::int32_t count;
     };
+    // The commands whose typed next value the user chose to keep (true) or
+    // to give up for the file's (false).
+    using Choices = std::map<const CCommandOverlay*, bool>;
 
-    // The file changed on disk: read again, or its serial numbers taken.
-    bool CatchUp(const std::string& path, const std::string& told);
-    bool TakeSerialNumbers(const std::string& path);
+    // HoldForRun without its boxes: they are shown once a failure let the
+    // file go.
+    bool PrepareRun(CProjectFileLock& lock);
+    // The file changed on disk: read again, or the station's values taken.
+    bool CatchUp(const std::string& path, const std::string& told, const Choices& choices);
+    bool TakeSerialNumbers(const std::string& path, const Choices& choices);
+    // Asks, for each next value both the user and a station changed, which
+    // to use. False when the user cancelled.
+    bool AskWhichValues(const std::string& path, Choices& choices);
+    // The document's file left its path: true when the run may go on.
+    bool RunMovedFile(const std::string& path);
     std::vector<RunValue> ValuesNow() const;
 
     CDocKelvane* document_;
@@ -72,6 +96,8 @@ class CProjectFileOwner {
     std::function<void(const std::string&)> tell_;
     std::function<void(bool)> waiting_;
     bool gaveUp_ = false;
+    bool inWait_ = false;
+    bool giveUpWait_ = false;
     // The held run's values before it, and whether the window held changes.
     std::vector<RunValue> beforeRun_;
     bool changedBeforeRun_ = false;

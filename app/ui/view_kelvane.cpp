@@ -253,9 +253,15 @@ void CViewKelvane::EndAfterSignal(bool completed) {
 }
 
 int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name,
-                               const CProjectFileLock* held) {
+                               CProjectFileLock* held) {
+    // No box is shown while the run holds the project file: what a box says
+    // is said once the file is let go.
+    auto tell = [this, held](const std::string& text) {
+        if (held != nullptr) held->Release();
+        Message(text);
+    };
     if (operation == nullptr) {
-        Message("Unable to execute NULL command list");
+        tell("Unable to execute NULL command list");
         return 0;
     }
     SetBusy(true);
@@ -266,19 +272,19 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
 
     DocumentProject* project = Project();
     if (project == nullptr) {
-        Message("Unable to execute NULL project");
+        tell("Unable to execute NULL project");
         SetStatusPicture(StatusPicture::Failure);
         return 0;
     }
     std::string error;
     CPrgProcessor* processor = project->FindProcessor(error);
     if (processor == nullptr) {
-        Message("Unable to execute NULL processor\n" + error);
+        tell("Unable to execute NULL processor\n" + error);
         SetStatusPicture(StatusPicture::Failure);
         return 0;
     }
     if (project->GetVcc() == 0) {
-        Message("Unable to execute with zero VCC");
+        tell("Unable to execute with zero VCC");
         SetStatusPicture(StatusPicture::Failure);
         return 0;
     }
@@ -288,7 +294,7 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
     int adapterNeeded = 0;
     CExecuteParams params;
     if (!operation->GetRequiredInterfaces(&podNeeded, &adapterNeeded)) {
-        Message("Unable to launch operation.\n" + operation->TakeError());
+        tell("Unable to launch operation.\n" + operation->TakeError());
         if (statusBar_ != nullptr) statusBar_->SetText("Operation cancelled");
         log_->Print("Operation cancelled", 1);
         SetStatusPicture(StatusPicture::Failure);
@@ -303,7 +309,7 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
             EndAfterSignal(false);
             return 0;
         }
-        Message(params.TakeError());
+        tell(params.TakeError());
         SetStatusPicture(StatusPicture::Failure);
         params.Close();
         return 0;
@@ -314,6 +320,7 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
     // The numbers the run issued are in the file before its success is told.
     if (result && held != nullptr && params.GetModified() && !file_->RecordRun(*held, params, text))
         result = 0;
+    if (held != nullptr) held->Release();
     if (result) {
         params.SetStatusText("Operation succeeded");
         log_->Print("Operation succeeded", 1);
@@ -323,7 +330,7 @@ int CViewKelvane::RunOperation(CPrgOperation* operation, const std::string& name
         if (GetRunStopSignal() != 0) {
             log_->Print(text, 1);
         } else {
-            Message(text);
+            tell(text);
         }
         params.SetStatusText("Operation failed");
         log_->Print("Operation failed", 1);
@@ -611,7 +618,8 @@ void CViewKelvane::FocusNextPane(bool previous) {
         QWidget* pane = panes[i] == page ? pane_ : panes[i];
         if (focus != nullptr && (focus == pane || pane->isAncestorOf(focus))) at = i;
     }
-    const std::size_t next = previous ? (at + panes.size() - 1) % panes.size() : (at + 1) % panes.size();
+    const std::size_t next =
+        previous ? (at + panes.size() - 1) % panes.size() : (at + 1) % panes.size();
     panes[next]->setFocus(Qt::ShortcutFocusReason);
 }
 

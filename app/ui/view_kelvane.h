@@ -58,9 +58,10 @@ class CViewKelvane : public QWidget {
     void RefillTree();
 
     // Runs the operation; with the document's file `held`, the numbers the
-    // run issued are recorded in it before the run's result.
+    // run issued are recorded in it and the file is let go before the run's
+    // result is told.
     int RunOperation(CPrgOperation* operation, const std::string& name,
-                     const CProjectFileLock* held = nullptr);
+                     CProjectFileLock* held = nullptr);
     // The window's hold on its project file (Save goes through it too).
     CProjectFileOwner& ProjectFile() const { return *file_; }
     void OnExecute();

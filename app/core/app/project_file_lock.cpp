@@ -172,11 +172,14 @@ bool CProjectFileLock::Acquire(const std::string& path, std::uint32_t limitMs,
         // Only a regular file is locked and read: the open of a FIFO would wait.
         std::string refused;
         const int fd = OpenInputFile(path, &refused);
-        if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
-            error_ = refused;
+        // Only a file that is not there is left unlocked; one that is there
+        // and cannot be opened is no file a run may use unguarded.
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return true;
+        if (fd < 0) {
+            error_ = errno == EISDIR || errno == EINVAL ? refused
+                                                        : "Unable to open " + path + ": " + refused;
             return false;
         }
-        if (fd < 0) return true;
         const int failure = wait.Lock(fd);
         if (failure != 0) {
             givenUp_ = failure == ECANCELED;

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -262,6 +263,7 @@ class RealWindow : public ::testing::Test {
         previous_ = setMessageBoxHandler(
             [this](const std::string& text, const std::string& /*caption*/, unsigned type) {
                 messages.push_back(text);
+                if (onBox) onBox(text);
                 return answer != 0 ? answer : defaultAnswer(type);
             });
         SetMessagePump(
@@ -374,6 +376,8 @@ class RealWindow : public ::testing::Test {
     std::vector<std::string> messages;
     // The answer to every question; 0 takes each box's default button.
     int answer = 0;
+    // Called with each box's text while the box is open.
+    std::function<void(const std::string&)> onBox;
     std::unique_ptr<CKelvaneWindow> window_;
     std::unique_ptr<CKelvaneApp> app_;
     fs::path folder_;
@@ -1004,7 +1008,7 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
     // command given during its run, or the station started during the
     // window's run; or the test holds the file past KELVANE_LOCK_WAIT, or
     // until the wait is given up.
-    enum When { kAfter, kDuring, kWindowFirst, kHeldPastTheLimit, kGivenUp };
+    enum When { kAfter, kDuring, kWindowFirst, kHeldPastTheLimit, kGivenUp, kClosed };
     const struct Row {
         const char* what;
         int command;          // kSave, or the button clicked
@@ -1047,6 +1051,8 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
          nullptr, false, nullptr, "Line"},
         {"Save given up", kSave, kGivenUp, "Renamed", 0, false, nullptr, nullptr, "100", "Renamed",
          false, nullptr, "Line"},
+        {"Execute, the window closed during the wait", kExecute, kClosed, nullptr, 0, false,
+         nullptr, nullptr, "100", nullptr, false, nullptr, "Line"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1055,7 +1061,8 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         if (row.renamed != nullptr) View()->GetDocument()->GetProject()->SetName(row.renamed);
         messages.clear();
         answer = row.answer;
-        const bool heldByTheTest = row.when == kHeldPastTheLimit || row.when == kGivenUp;
+        const bool givenUp = row.when == kGivenUp || row.when == kClosed;
+        const bool heldByTheTest = row.when == kHeldPastTheLimit || givenUp;
         const StatusPicture pictureBefore = View()->GetStatusPicture();
         std::unique_ptr<Station> station;
         int holder = -1;
@@ -1076,8 +1083,10 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         }
         // Time goes on in the window while it waits; the station of a
         // window's run comes as the run starts; a wait is given up by its
-        // Cancel.
+        // Cancel, or by closing the window. Its line fits in the window.
         int ticksWhileWaiting = 0;
+        int widerThanTheWindow = 0;
+        bool cut = false;
         QTimer ticker;
         ticker.setInterval(10);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -1089,9 +1098,13 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
                 log.find("Starting '") != std::string::npos)
                 station = std::make_unique<Station>(path, folder_ / "stations");
             auto* wait = View()->findChild<QProgressDialog*>(QStringLiteral("lockWait"));
-            if (row.when == kGivenUp && wait != nullptr && wait->isVisible() &&
-                ticksWhileWaiting > 3)
+            if (wait == nullptr || !wait->isVisible()) return;
+            auto* line = wait->findChild<QLabel*>();
+            widerThanTheWindow = std::max(widerThanTheWindow, wait->width() - Frame()->width());
+            cut = cut || line->height() < line->heightForWidth(line->width());
+            if (row.when == kGivenUp && ticksWhileWaiting > 3)
                 wait->findChild<QPushButton*>()->click();
+            if (row.when == kClosed && ticksWhileWaiting > 3) Frame()->close();
         });
         QElapsedTimer took;
         took.start();
@@ -1111,6 +1124,8 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
                       std::string::npos)
                 << log;
             EXPECT_GT(ticksWhileWaiting, 3) << "the window froze while it waited";
+            EXPECT_LE(widerThanTheWindow, 0);
+            EXPECT_FALSE(cut);
         } else {
             EXPECT_EQ(log.find("Waiting for "), std::string::npos) << log;
         }
@@ -1121,13 +1136,16 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
             EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), row.written);
             EXPECT_EQ(Attribute(ReadText(path), "strName"), row.name);
             EXPECT_EQ(View()->GetDocument()->IsModified(), row.marked != nullptr);
-            if (row.when == kGivenUp) {
+            if (givenUp) {
                 EXPECT_LT(took.elapsed(), 10000);
                 EXPECT_TRUE(messages.empty()) << messages.front();
                 EXPECT_NE(log.find("Stopped waiting for " + path + "; nothing was done"),
                           std::string::npos)
                     << log;
                 EXPECT_EQ(View()->GetStatusPicture(), pictureBefore);
+                // A window closed during the wait closes once it is given up.
+                QCoreApplication::processEvents();
+                EXPECT_EQ(Frame()->isVisible(), row.when != kClosed);
             } else {
                 ASSERT_EQ(messages.size(), 1u);
                 EXPECT_TRUE(messages.front().starts_with("Unable to lock project " + path +
@@ -1178,6 +1196,140 @@ TEST_F(RealWindow, BesideAStationTheWindowWaitsAndNeverWritesOverItsNumbers) {
         EXPECT_EQ(serialize->GetNextValue(), row.next);
         Stop();
     }
+}
+
+// The world changes between Open and the command: the file moved, deleted
+// or replaced, a station's run while a box is open, a next value typed in
+// the window and a station's run. The window runs only what its file can
+// record, holds the file under no box, and keeps a typed value or asks.
+TEST_F(RealWindow, TheWindowRunsTheFileAsItIsNowAndNoBoxHoldsIt) {
+    const std::string path = (folder_ / "line.kvnset").string();
+    const std::string moved = (folder_ / "moved.kvnset").string();
+    const std::string plain = [] {
+        std::string text = kLineProject;
+        const std::size_t at = text.find("<Serialize");
+        text.replace(at, text.find('\n', at) - at,
+                     "<UserWait wType=\"MB_OK\">Board fitted?</UserWait>");
+        return text;
+    }();
+    const std::string gone = path + " was moved or deleted since it was opened";
+    const std::string keep = path + " has changed on disk since it was opened";
+    const std::string which = "Serialize Lot: the next value typed in the window is 500, and a "
+                              "station has since advanced it to ";
+    enum Change { kNothing, kMoved, kDeleted, kReplaced, kStationRan, kEdited };
+    const struct Row {
+        const char* what;
+        bool values;            // the project has its Serialize, else a User Wait
+        const char* chip;       // behind the window's pod
+        Change change;          // after Open, before the command
+        const char* typed;      // as Lot's next value, after Open
+        bool save;              // File Save instead of Execute
+        const char* stationAt;  // a station runs while the box starting so is open
+        int answer;             // to every question
+        std::vector<std::string> boxes;  // how each box starts
+        const char* ran;        // in the log after the run's start; nullptr: no run
+        const char* told;       // in the log
+        const char* next;       // the file's next value, where it is now
+    } rows[] = {
+        {"moved", true, "MSP430F149", kMoved, nullptr, false, nullptr, 0,
+         {gone + ": the values this project advances could not be recorded in it, so nothing "
+                 "was run.\nSave the project under a name first (File, Save As)"},
+         nullptr, "nothing was run", "100"},
+        {"deleted", true, "MSP430F149", kDeleted, nullptr, false, nullptr, 0, {gone + ": "},
+         nullptr, "nothing was run", "(none)"},
+        {"replaced by another file", true, "MSP430F149", kReplaced, nullptr, false, nullptr, 0,
+         {gone + " (another file is there now): "}, nullptr, "nothing was run", "100"},
+        {"moved, a project that advances no value", false, "MSP430F149", kMoved, nullptr, false,
+         nullptr, 0, {"Board fitted?"}, "Operation succeeded",
+         "advances no value and runs as the window shows it", "(none)"},
+        {"a run without values, a station during its User Wait", false, "MSP430F149", kNothing,
+         nullptr, false, "Board fitted?", 0, {"Board fitted?"}, "Operation succeeded", "",
+         "(none)"},
+        {"the failure box open while a station runs", true, "none", kNothing, nullptr, false,
+         "Unable to complete operation", 0, {"Unable to complete operation.\n"},
+         "Operation failed", "", "101"},
+        {"the Save question open while a station runs", true, "MSP430F149", kStationRan, "500",
+         true, keep.c_str(), kIdYes, {keep, which + "102", keep, which + "102"}, nullptr,
+         "Serialize Lot keeps the next value 500 typed in the window, not 102 from the file",
+         "500"},
+        {"typed, a station advanced it, Yes", true, "MSP430F149", kStationRan, "500", false,
+         nullptr, kIdYes, {which + "101 in " + path + ".\nYes uses 500"},
+         "Serialize Lot: 500 to 0x0200",
+         "Serialize Lot keeps the next value 500 typed in the window, not 101 from the file",
+         "501"},
+        {"typed, a station advanced it, No", true, "MSP430F149", kStationRan, "500", false,
+         nullptr, kIdNo, {which + "101"}, "Serialize Lot: 101 to 0x0200",
+         "Serialize Lot takes the next value 101 from the file, not 500 typed in the window",
+         "102"},
+        {"typed, the file changed without advancing it", true, "MSP430F149", kEdited, "500",
+         false, nullptr, 0, {}, "Serialize Lot: 500 to 0x0200",
+         "Serialize Lot keeps the next value 500 typed in the window\r\n", "501"},
+    };
+    // A station gives up after a second: a box that held the file fails it.
+    ::setenv("KELVANE_LOCK_WAIT", "1", 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ::setenv("KELVANE_USB", ("sim:chip=" + std::string(row.chip)).c_str(), 1);
+        usb::setBackend(nullptr);
+        std::ofstream(path) << (row.values ? std::string(kLineProject) : plain);
+        ASSERT_TRUE(Start(path));
+        if (row.typed != nullptr) {
+            Pick(Commands().GetAt(2));
+            auto* value = ShownPage(View()->GetPane())->findChild<QLineEdit*>("1042");
+            ASSERT_NE(value, nullptr);
+            value->selectAll();
+            QTest::keyClicks(value, QString::fromLatin1(row.typed));
+            ASSERT_TRUE(View()->GetDocument()->IsModified());
+        }
+        if (row.change == kMoved || row.change == kReplaced) fs::rename(path, moved);
+        if (row.change == kDeleted) fs::remove(path);
+        if (row.change == kReplaced) {
+            std::string other = kLineProject;
+            other.replace(other.find("\"Line\""), 6, "\"Other\"");
+            std::ofstream(path) << other;
+        }
+        if (row.change == kStationRan) {
+            ASSERT_EQ(Station(path, folder_ / "st").Finish(), 0);
+        }
+        if (row.change == kEdited) {
+            std::string edited = ReadText(path);
+            edited.replace(edited.find("\"Line\""), 6, "\"Edited\"");
+            std::ofstream(path) << edited;
+        }
+        messages.clear();
+        answer = row.answer;
+        std::vector<int> stations;
+        onBox = [&](const std::string& text) {
+            if (row.stationAt == nullptr || !text.starts_with(row.stationAt) || !stations.empty())
+                return;
+            Station station(path, folder_ / "st");
+            stations.push_back(station.Finish());
+            EXPECT_EQ(stations.back(), 0) << station.Output();
+        };
+        if (row.save) {
+            Frame()->OnCommand(ID_FILE_SAVE);
+        } else {
+            View()->GetButton(CViewKelvane::IDC_EXECUTE)->click();
+        }
+        onBox = nullptr;
+        EXPECT_EQ(stations.size(), row.stationAt != nullptr ? 1u : 0u);
+        const std::string log = View()->GetLog()->GetLogText();
+        EXPECT_EQ(messages.size(), row.boxes.size()) << ::testing::PrintToString(messages) << log;
+        for (std::size_t i = 0; i < std::min(messages.size(), row.boxes.size()); ++i)
+            EXPECT_TRUE(messages[i].starts_with(row.boxes[i])) << messages[i];
+        const std::size_t start = log.find("Starting '");
+        if (row.ran == nullptr) {
+            EXPECT_EQ(start, std::string::npos) << log;
+        } else {
+            EXPECT_NE(log.find(row.ran, start), std::string::npos) << log;
+        }
+        EXPECT_NE(log.find(row.told), std::string::npos) << log;
+        const fs::path now = row.change == kMoved || row.change == kReplaced ? moved : path;
+        EXPECT_EQ(Attribute(ReadText(now), "strNextValue"), row.next);
+        Stop();
+        fs::remove(moved);
+    }
+    ::unsetenv("KELVANE_LOCK_WAIT");
 }
 
 // Told to end by a signal during a run (a logout, a shutdown, Ctrl+C in its

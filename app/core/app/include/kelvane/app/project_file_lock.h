@@ -36,8 +36,9 @@ class CProjectFileLock {
     // most `limitMs`; the window's messages are let through while it waits.
     // `notice` gets a line that names the holder when the
     // wait begins and again at intervals. A file that does not exist is not
-    // locked (its open fails and says why); true when the lock is held or
-    // there is no file, false with the system's text when locking failed,
+    // locked (IsHeld() is false: the caller decides whether it may go on);
+    // true when the lock is held or there is no file, false with the
+    // system's text when the file cannot be opened or locking failed,
     // with a text naming the holder when the limit passed, and with a text
     // that says so when the file has more than one name (hard links).
     // `givenUp`, asked after the window's messages of each poll, ends the
