@@ -702,6 +702,25 @@ TEST_F(ConsoleProcessTest, TemporaryFilesOfKilledSavesAreRemovedAtTheNextSave) {
     EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "8");
 }
 
+// Texts pasted from a DOS editor hold CR CR LF and lone CRs: each run saves
+// the project and the next reads it back, and they stay as they were.
+TEST_F(ConsoleProcessTest, CarriageReturnsInTextsOutliveEverySaveAndRead) {
+    const std::string path = WriteSerialProject(
+        "60", "line.kvnset", "<Comment>Pasted\r\r\nline two\rend</Comment>\n");
+    std::string text = ReadText(path);
+    text.replace(text.find("strName=\"Line\""), 14, "strName=\"Line\r\r\n7\rB\"");
+    WriteText(path, text);
+    for (int run = 0; run < 3; ++run) {
+        ConsoleProcess station(path, config.Path());
+        EXPECT_EQ(station.Finish(), 0) << station.Text();
+        EXPECT_NE(station.Text().find("Starting 'Line\\x0D\n7\\x0DB'\n"), std::string::npos)
+            << station.Text();
+        EXPECT_NE(station.Text().find("OK\nPasted\\x0D\nline two\\x0Dend\n"), std::string::npos)
+            << station.Text();
+    }
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "63");
+}
+
 TEST_F(ConsoleProcessTest, ANumberThatIsNotOneIsRefusedAndNothingAdvances) {
     const std::string path = WriteSerialProject("42xyz");
     const std::string before = ReadText(path);
