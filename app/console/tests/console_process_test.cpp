@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -802,7 +804,8 @@ TEST_F(ConsoleProcessTest, AKillInsideTheSaveLeavesTheProjectWholeAndNoPassedNum
 }
 
 // A settings file that is no file, or too large for one: a FIFO (whose open
-// waits for a writer), a link to /dev/zero (which never ends). The console's
+// waits for a writer), a link to /dev/zero (which never ends), a socket
+// (which cannot be opened at all). The console's
 // run and the window's start (/Silent: the settings read, then the end) say
 // what is wrong with it at once, go on with the defaults, and leave it as it
 // is.
@@ -816,6 +819,16 @@ TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) 
          [](const std::string& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }},
         {"a link to /dev/zero", " is a device, not a file",
          [](const std::string& ini) { ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0); }},
+        {"a socket", " is a socket, not a file",
+         [](const std::string& ini) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(ini.size(), sizeof address.sun_path);
+             ini.copy(address.sun_path, ini.size());
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
         {"a file of 2 MB", "it is larger than 1 MB, more than a settings file may be",
          [](const std::string& ini) {
              WriteText(ini, "[Options]\n");
@@ -860,8 +873,8 @@ TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) 
             EXPECT_EQ(after.st_size, before.st_size);
         }
     }
-    // The console's run went on with the defaults.
-    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "43");
+    // The console's run went on with the defaults, once for each setting.
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), std::to_string(40 + std::size(settings)));
 }
 
 // Stations of one account run at once, so their settings file is read and
