@@ -707,8 +707,8 @@ TEST_F(ConsoleProcessTest, TemporaryFilesOfKilledSavesAreRemovedAtTheNextSave) {
 // Texts pasted from a DOS editor hold CR CR LF and lone CRs: each run saves
 // the project and the next reads it back, and they stay as they were.
 TEST_F(ConsoleProcessTest, CarriageReturnsInTextsOutliveEverySaveAndRead) {
-    const std::string path = WriteSerialProject(
-        "60", "line.kvnset", "<Comment>Pasted\r\r\nline two\rend</Comment>\n");
+    const std::string path =
+        WriteSerialProject("60", "line.kvnset", "<Comment>Pasted\r\r\nline two\rend</Comment>\n");
     std::string text = ReadText(path);
     text.replace(text.find("strName=\"Line\""), 14, "strName=\"Line\r\r\n7\rB\"");
     WriteText(path, text);
