@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "kelvane/core/dravik.h"
 #include "kelvane/core/execute_params.h"
@@ -23,15 +24,15 @@ bool IsBlank(const char* text) {
 }
 
 // "0x"/"0X" and hexadecimal digits (at least four characters in all), or a
-// signed decimal number; nothing else may follow but white space.
+// signed decimal number; nothing else may stand around it but white space.
 bool ConvertValue(const std::string& text, std::uint32_t& value) {
     errno = 0;
     char* end = nullptr;
-    if (text.size() >= 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return ParseHexOrDecimal(text, &value, nullptr);
     const char* start = text.c_str();
     while (std::isspace(static_cast<unsigned char>(*start)))
         ++start;
+    if (std::strlen(start) >= 4 && start[0] == '0' && (start[1] == 'x' || start[1] == 'X'))
+        return ParseHexOrDecimal(text, &value, nullptr);
     const char* digits = (*start == '-' || *start == '+') ? start + 1 : start;
     if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
     long long number = std::strtoll(start, &end, 10);

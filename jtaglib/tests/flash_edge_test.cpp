@@ -246,6 +246,15 @@ TEST_F(FlashEdges, ASegmentLargerThanTheFlashIsAFileDataError) {
     EXPECT_EQ(
         Nandrel_ProgramFile(target, path("missing.txt").c_str(), NANDREL_PROGRAM_ERASE_NONE, 1), 0);
     EXPECT_EQ(errorNumber(), 23);
+    // Two links that lead to each other: the text says what the image's name is.
+    std::filesystem::create_symlink("loop2", path("loop1"));
+    std::filesystem::create_symlink("loop1", path("loop2"));
+    const std::string loop =
+        "File open error:\n" + path("loop1") + " is a symbolic link loop, not a file";
+    EXPECT_EQ(Nandrel_ProgramFile(target, path("loop1").c_str(), NANDREL_PROGRAM_ERASE_NONE, 1), 0);
+    EXPECT_EQ(error(), loop);
+    EXPECT_EQ(Nandrel_VerifyFile(target, path("loop1").c_str()), 0);
+    EXPECT_EQ(error(), loop);
 }
 
 TEST_F(FlashEdges, RoutinesRunAtTheRamStartOfTheClass) {

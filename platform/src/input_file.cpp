@@ -25,6 +25,13 @@ std::string NotAFileText(const std::string& path, const char* kind) {
     return path + " is " + kind + ", not a file";
 }
 
+// Refuses what the path names, with errno set as the header says.
+int RefuseKind(const std::string& path, const char* kind, bool folder, std::string* error) {
+    *error = NotAFileText(path, kind);
+    errno = folder ? EISDIR : EINVAL;
+    return -1;
+}
+
 }  // namespace
 
 int OpenInputFile(const std::string& path, std::string* error) {
@@ -33,11 +40,18 @@ int OpenInputFile(const std::string& path, std::string* error) {
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    struct stat info {};
     if (fd < 0) {
-        *error = std::strerror(errno);
+        const int code = errno;
+        // Links that lead round in a circle name no file at all.
+        if (code == ELOOP) return RefuseKind(path, "a symbolic link loop", false, error);
+        // A socket cannot be opened (ENXIO): what it is says more than the system's text.
+        if (::stat(path.c_str(), &info) == 0 && *KindOf(info.st_mode) != '\0')
+            return RefuseKind(path, KindOf(info.st_mode), S_ISDIR(info.st_mode), error);
+        *error = std::strerror(code);
+        errno = code;
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         *error = std::strerror(errno);
         ::close(fd);
@@ -45,10 +59,8 @@ int OpenInputFile(const std::string& path, std::string* error) {
     }
     const char* kind = KindOf(info.st_mode);
     if (*kind != '\0') {
-        *error = NotAFileText(path, kind);
         ::close(fd);
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return -1;
+        return RefuseKind(path, kind, S_ISDIR(info.st_mode), error);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -62,8 +74,7 @@ bool CheckOutputFile(const std::string& path, std::string* error) {
     if (::stat(path.c_str(), &there) != 0) return true;
     const char* kind = KindOf(there.st_mode);
     if (*kind != '\0') {
-        *error = NotAFileText(path, kind);
-        errno = S_ISDIR(there.st_mode) ? EISDIR : EINVAL;
+        RefuseKind(path, kind, S_ISDIR(there.st_mode), error);
         return false;
     }
     // A file the user may not write stays as it is, although its folder

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xml_attribute_declaration.h"
+#include "xml_text.h"
 
 namespace caprel {
 
@@ -33,6 +34,13 @@ void ElementStore::SetStartTag(uint32_t element, std::string_view name) {
     }
     record.lineText = static_cast<uint32_t>(bytes_.size());
     record.firstLine = static_cast<uint32_t>(lineEnds_.size());
+    lineStart_ = bytes_.size();
+}
+
+void ElementStore::EndLine() {
+    ReplaceCharacterReferences(bytes_, lineStart_);
+    lineEnds_.push_back(static_cast<uint32_t>(bytes_.size()));
+    lineStart_ = bytes_.size();
 }
 
 void ElementStore::Clear() {
@@ -42,6 +50,7 @@ void ElementStore::Clear() {
     defaults_.clear();
     defaultsSet_ = 0;
     bytes_.clear();
+    lineStart_ = 0;
 }
 
 std::string_view ElementStore::GetName(uint32_t element) const {

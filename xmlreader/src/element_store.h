@@ -37,8 +37,8 @@ class ElementStore {
     // Appends a character to the text line being read, of the element whose start tag was the
     // last to complete.
     void AppendText(char c) { bytes_.push_back(c); }
-    // Ends that text line; an empty line counts too.
-    void EndLine() { lineEnds_.push_back(static_cast<uint32_t>(bytes_.size())); }
+    // Ends that text line, its character references replaced; an empty line counts too.
+    void EndLine();
     // The end tag of the element is complete: every record after it belongs to another subtree.
     void End(uint32_t element) { records_[element].subtreeEnd = GetSize(); }
     // Room for every byte the store may take from a file of that size: it holds only bytes of
@@ -106,6 +106,8 @@ class ElementStore {
     std::vector<Record> records_;
     std::vector<Attribute> attributes_;
     std::vector<uint32_t> lineEnds_;
+    // Where the text line being read begins in bytes_.
+    size_t lineStart_ = 0;
     std::vector<const CXML_AttributeDeclaration*> defaults_;
     // Records whose first default is set: those before the last one given a default.
     uint32_t defaultsSet_ = 0;

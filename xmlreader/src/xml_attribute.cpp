@@ -2,6 +2,7 @@
 
 #include "kelvane/platform/format.h"
 #include "xml_parse_char.h"
+#include "xml_text.h"
 
 namespace caprel {
 
@@ -53,6 +54,7 @@ int CXML_Attribute::Parse(CXML_ParseChar& reader) {
             return UnexpectedCharacter(reader);
         case 104:
             if (c == '"') {
+                ReplaceCharacterReferences(value_, 0);
                 state_ = kComplete;
             } else {
                 value_.push_back(c);

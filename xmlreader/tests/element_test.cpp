@@ -154,6 +154,18 @@ TEST_F(Element, AttributeSpellings) {
               "Attribute 'x' appears twice in element 'a'");
 }
 
+// A byte written as a character reference is that byte, a carriage return too, after the
+// line ends were taken off; what only looks like a reference is kept as earlier files hold it.
+TEST_F(Element, CharacterReferencesOfBytesAreReplacedAndAnythingElseKept) {
+    const std::string kept = "&amp; &#; &#0; &#256; &#x; &#X41; &#13 &#1a; & #";
+    ASSERT_EQ(OpenText("<r v=\"a&#13;&#xD;&#xd;\r\n&#38;#13;&#65;\" k=\"" + kept +
+                       "\">line&#13;\r\nnext&#x41;&#10;\r\n" + kept + "</r>\n"),
+              1);
+    EXPECT_EQ(Attribute(Root(), "v"), "a\r\r\r\n&#13;A");
+    EXPECT_EQ(Attribute(Root(), "k"), kept);
+    EXPECT_EQ(Lines(Root()), (Texts{"line\r", "nextA\n", kept}));
+}
+
 // A repeated name is refused wherever it stands in a tag: among the first eight attributes,
 // which are compared one by one, and past them, where the tag's names are looked up by index.
 TEST_F(Element, AnAttributeGivenTwiceIsRefusedBeforeAndPastTheEighth) {

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -702,6 +704,25 @@ TEST_F(ConsoleProcessTest, TemporaryFilesOfKilledSavesAreRemovedAtTheNextSave) {
     EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "8");
 }
 
+// Texts pasted from a DOS editor hold CR CR LF and lone CRs: each run saves
+// the project and the next reads it back, and they stay as they were.
+TEST_F(ConsoleProcessTest, CarriageReturnsInTextsOutliveEverySaveAndRead) {
+    const std::string path =
+        WriteSerialProject("60", "line.kvnset", "<Comment>Pasted\r\r\nline two\rend</Comment>\n");
+    std::string text = ReadText(path);
+    text.replace(text.find("strName=\"Line\""), 14, "strName=\"Line\r\r\n7\rB\"");
+    WriteText(path, text);
+    for (int run = 0; run < 3; ++run) {
+        ConsoleProcess station(path, config.Path());
+        EXPECT_EQ(station.Finish(), 0) << station.Text();
+        EXPECT_NE(station.Text().find("Starting 'Line\\x0D\n7\\x0DB'\n"), std::string::npos)
+            << station.Text();
+        EXPECT_NE(station.Text().find("OK\nPasted\\x0D\nline two\\x0Dend\n"), std::string::npos)
+            << station.Text();
+    }
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "63");
+}
+
 TEST_F(ConsoleProcessTest, ANumberThatIsNotOneIsRefusedAndNothingAdvances) {
     const std::string path = WriteSerialProject("42xyz");
     const std::string before = ReadText(path);
@@ -783,7 +804,8 @@ TEST_F(ConsoleProcessTest, AKillInsideTheSaveLeavesTheProjectWholeAndNoPassedNum
 }
 
 // A settings file that is no file, or too large for one: a FIFO (whose open
-// waits for a writer), a link to /dev/zero (which never ends). The console's
+// waits for a writer), a link to /dev/zero (which never ends), a socket
+// (which cannot be opened at all). The console's
 // run and the window's start (/Silent: the settings read, then the end) say
 // what is wrong with it at once, go on with the defaults, and leave it as it
 // is.
@@ -797,6 +819,16 @@ TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) 
          [](const std::string& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0644), 0); }},
         {"a link to /dev/zero", " is a device, not a file",
          [](const std::string& ini) { ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0); }},
+        {"a socket", " is a socket, not a file",
+         [](const std::string& ini) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(ini.size(), sizeof address.sun_path);
+             ini.copy(address.sun_path, ini.size());
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
         {"a file of 2 MB", "it is larger than 1 MB, more than a settings file may be",
          [](const std::string& ini) {
              WriteText(ini, "[Options]\n");
@@ -841,8 +873,8 @@ TEST_F(ConsoleProcessTest, ASettingsFileThatIsNoFileIsNamedAndTheProgramGoesOn) 
             EXPECT_EQ(after.st_size, before.st_size);
         }
     }
-    // The console's run went on with the defaults.
-    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "43");
+    // The console's run went on with the defaults, once for each setting.
+    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), std::to_string(40 + std::size(settings)));
 }
 
 // Stations of one account run at once, so their settings file is read and

@@ -84,10 +84,9 @@ TEST_F(ConsoleSettingsTest, ASettingsFileThatCannotBeReadIsLeftAloneWithOneLine)
     char target[64] = {};
     ASSERT_EQ(::readlink(ini.c_str(), target, sizeof target - 1), 11);
     EXPECT_EQ(std::string(target), "Kelvane.ini");
-    std::string cause;
-    FormatSystemError(cause, ELOOP);
-    EXPECT_EQ(errors, "Settings file " + ini + " cannot be read (" + cause +
-                          "); it is left as it is and this run's settings are not saved\n");
+    EXPECT_EQ(errors, "Settings file " + ini + " cannot be read (" + ini +
+                          " is a symbolic link loop, not a file); it is left as it is and this "
+                          "run's settings are not saved\n");
 }
 
 }  // namespace

@@ -488,7 +488,7 @@ const Hostile kHostile[] = {
          fs::create_symlink("loop1", d / "loop2");
          return ProjectWith(d, PodProgram("./loop1", "FILETYPE_TI_TXT"));
      },
-     23, {"File open error\nCannot open ", "loop1\nToo many levels of symbolic links\n"}, 5},
+     23, {"File open error\n", "loop1 is a symbolic link loop, not a file\n"}, 5},
 };
 
 // The program's exit code, its output and peak memory; fails the test when it

@@ -161,9 +161,23 @@ TEST_F(ValueRefusal, BlanksAroundANumberAndTheLongestTimesAreTaken) {
                                        "<Dravik_Open dwVCC=\" 3600\"></Dravik_Open>\n"
                                        "<Dravik_Identify bForceMatch=\"TRUE\"></Dravik_Identify>\n"
                                        "<Delay dwDelay=\"3600000 \">an hour</Delay>\n"
+                                       // Hexadecimal values take blanks as decimal ones do.
+                                       "<Dravik_Configure nMode=\"FLASH_SWOP\" "
+                                       "nValue=\" 0x01\"></Dravik_Configure>\n"
+                                       "<Serialize strName=\"Unit\" dwAddress=\" 0x00000200\" "
+                                       "strAlgorithm=\"DWORD\" strModule=\"libvossil.so\" "
+                                       "strNextValue=\"40\" nCount=\"0\" bCountUp=\"TRUE\">"
+                                       "</Serialize>\n"
+                                       "<Dravik_Erase dwEraseType=\"ERASE_SEGMENT\" "
+                                       "dwSegment=\" 0x0000F000\" dwLength=\"0x00000002 \">"
+                                       "</Dravik_Erase>\n"
                                        "<Dravik_Close bVccOff=\"TRUE\"></Dravik_Close>\n"));
     EXPECT_EQ(Run(path), 0) << out;
     EXPECT_NE(out.find("Open JTAG: 3.6v OK\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Configure: OK\nSerialize Unit: 40 to 0x0200 (libvossil.so::DWORD) OK\n"
+                       "Erase Segment: OK\n"),
+              std::string::npos)
+        << out;
 }
 
 bool AllDigits(const std::string& text) {

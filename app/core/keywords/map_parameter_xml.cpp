@@ -1,5 +1,6 @@
 #include "kelvane/core/map_parameter_xml.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kelvane/core/xml_reading.h"
@@ -10,9 +11,12 @@ namespace kv {
 
 bool ParseHexOrDecimal(const std::string& text, std::uint32_t* value, std::string* refusal) {
     scan::Refusal why = scan::Refusal::kNone;
-    const bool hex = text.size() >= 4 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    // Blanks before a hexadecimal number are taken as those after it are.
+    const std::size_t at = std::min(text.find_first_not_of(" \t\n\v\f\r"), text.size());
+    const bool hex =
+        text.size() >= at + 4 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
     const bool read =
-        hex ? scan::Hex(text.substr(2), value, &why) : scan::Decimal(text, value, &why);
+        hex ? scan::Hex(text.substr(at + 2), value, &why) : scan::Decimal(text, value, &why);
     if (refusal != nullptr) *refusal = scan::RefusalText(why);
     return read;
 }

@@ -61,8 +61,13 @@ bool Hex(const std::string& text, std::uint32_t* value, Refusal* why) {
 }
 
 bool PrefixedHex(const std::string& text, std::uint32_t* value, Refusal* why) {
-    if (text.compare(0, 2, "0x") != 0) return Refuse(why, Refusal::kNotANumber);
-    return Scan(text.c_str() + 2, 16, value, why);
+    // Blanks before the 0x are taken as those after the number are, and as
+    // a decimal number takes them.
+    std::size_t start = 0;
+    while (start < text.size() && IsSpace(text[start]))
+        ++start;
+    if (text.compare(start, 2, "0x") != 0) return Refuse(why, Refusal::kNotANumber);
+    return Scan(text.c_str() + start + 2, 16, value, why);
 }
 
 std::string RefusalText(Refusal why) {

@@ -19,7 +19,8 @@ enum class Refusal { kNone, kNotANumber, kTooWide, kTextAfter };
 bool Decimal(const std::string& text, std::uint32_t* value, Refusal* why = nullptr);
 // "%lx": an optional "0x" of its own is accepted, as the C scan does.
 bool Hex(const std::string& text, std::uint32_t* value, Refusal* why = nullptr);
-// "0x%lX": the text must start with "0x" (lower-case x, no white space before).
+// "0x%lX": the text must start with "0x" (lower-case x), after white space
+// as any number may have it.
 bool PrefixedHex(const std::string& text, std::uint32_t* value, Refusal* why = nullptr);
 
 // What a refusal adds to a conversion text: "the number does not fit in 32

@@ -26,6 +26,26 @@ std::string Hex(std::uint32_t value, bool dword) {
     return buffer;
 }
 
+// A value as the file holds it. The reader takes a carriage return before a
+// line end for part of that line end, so every carriage return is written as
+// a character reference, which it turns back into one; an "&" that would
+// start such a reference is written as one itself. Everything else, and so
+// every value without either, is written unchanged.
+std::string Escaped(const std::string& value) {
+    if (value.find_first_of("\r&") == std::string::npos) return value;
+    std::string text;
+    text.reserve(value.size() + 16);
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] == '\r')
+            text += "&#13;";
+        else if (value[at] == '&' && at + 1 < value.size() && value[at + 1] == '#')
+            text += "&#38;";
+        else
+            text += value[at];
+    }
+    return text;
+}
+
 std::string SystemText(int error) {
     return std::strerror(error);
 }
@@ -262,7 +282,7 @@ int CStdioXMLFile::CloseElement(const std::string& name, bool newLine) {
 int CStdioXMLFile::WriteAttribute(const std::string& name, const std::string& value, bool newLine) {
     if (value.find('"') != std::string::npos)
         return Fail("Unable to store XML attribute " + name + ": its value contains '\"'");
-    return Put("\t" + name + "=\"" + value + "\"", newLine);
+    return Put("\t" + name + "=\"" + Escaped(value) + "\"", newLine);
 }
 
 int CStdioXMLFile::WriteBoolAttribute(const std::string& name, int value, bool newLine) {
@@ -325,7 +345,7 @@ int CStdioXMLFile::WriteNewLine() {
 
 int CStdioXMLFile::WriteText(const std::string& text) {
     if (text.find('<') != std::string::npos) return Fail("Unable to store XML text containing '<'");
-    return Put(text);
+    return Put(Escaped(text));
 }
 
 }  // namespace kv

@@ -516,7 +516,7 @@ TEST_F(TovrinOldLoader, UnusablePatchFilesAreRefusedWithTheirReasonWhenRead) {
         {"odd byte count", "@0220\n" + kRow + "00 01 02\nq\n",
          "\nPatch code at 00220 holds an odd number of bytes (19): MSP430 code is whole 16-bit "
          "words"},
-        {"link loop", "", "\nToo many levels of symbolic links"},
+        {"link loop", "", "\n" + patch + " is a symbolic link loop, not a file"},
     };
     std::filesystem::create_directories(dir);
     kv::CTovrin::SetPatchFileName(patch.c_str(), 1);

@@ -1,7 +1,8 @@
 // Opening a file the user named as input (a project, an image, a password or
 // patch file): only a regular file is read, or a symbolic link to one. A FIFO,
 // a device or a folder would block the station or never end, so it is refused
-// at once with a text that says what it is. Opening never waits on the path.
+// at once with a text that says what it is; so are a socket and a symbolic
+// link loop, which cannot be opened at all. Opening never waits on the path.
 #pragma once
 
 #include <cstdio>

@@ -103,7 +103,8 @@ class CMapParameterXML {
 
 // A number as the keyword maps read it: "0x" or "0X" and at least two more
 // characters is hexadecimal, anything else decimal (so "0x5" is refused, as
-// characters follow its decimal 0). `refusal` receives why a number was refused.
+// characters follow its decimal 0); white space around either is taken.
+// `refusal` receives why a number was refused.
 bool ParseHexOrDecimal(const std::string& text, std::uint32_t* value,
                        std::string* refusal = nullptr);
 

@@ -9,6 +9,9 @@
 // ends at the next double quote and element text at the next "<". Values and
 // text are therefore written unchanged, and ones holding those characters are
 // refused instead of being written into a file that would not load again.
+// Only a carriage return, which the reader would take for part of a line end,
+// is written as the character reference "&#13;" (and an "&" before "#" as
+// "&#38;"), which the reader turns back into the character.
 #pragma once
 
 #include <cstdint>
