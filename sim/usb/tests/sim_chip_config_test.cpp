@@ -1,6 +1,7 @@
 // Chip items of the simulator configuration: the profile, the state file that
 // keeps a programmed chip from one run to the next, and the chip faults.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +167,19 @@ TEST(SimChipConfig, StateFileKeepsAProgrammedChip) {
         writeWords(h, 0x0128, {0xA540});
         writeWords(h, 0xF000, {0xCAFE, 0xBEEF});
         EXPECT_TRUE(std::filesystem::exists(path));  // saved after the change already
+        // A read leaves the file as it was (no new file renamed over it); a
+        // write that changes the chip saves it again.
+        struct stat before{}, after{};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        EXPECT_EQ(send(h, {102, 0x03, 0x00, 0xF0, 0x00, 0, 2}, 8),
+                  (Bytes{103, 0, 0, 2, 0xCA, 0xFE, 0xBE, 0xEF}));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        writeWords(h, 0x0200, {0x1234});
+        std::ifstream saved(path, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(saved)), {});
+        EXPECT_EQ(bytes, backend->findAs<DravikPod>(kDravikDescription)->chip()->stateBytes());
         usb::close(h);
         usb::setBackend(nullptr);
     }
