@@ -110,6 +110,11 @@ bool Chip::writeState(const std::string& path, const std::vector<uint8_t>& bytes
 
 std::vector<uint8_t> Chip::stateBytes() const {
     Writer w;
+    // Room for the mapped memory and the fields around it, taken at once.
+    size_t mapped = 0;
+    for (uint8_t kind : pages_)
+        mapped += kind == kUnmapped ? 0 : 1;
+    w.out.reserve((mapped << kPageShift) + 4096);
     w.bytes(kMagic, sizeof kMagic);
     w.value(kVersion);
     w.text(profile_.name);
