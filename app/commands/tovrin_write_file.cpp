@@ -80,7 +80,9 @@ int CCommandTovrin_WriteFile::CopyTo(CProjectTreeItem* item) {
 }
 
 int CCommandTovrin_WriteFile::OnExecute(CExecuteParams* params) {
-    // Every frame the adapter writes is verified by the loader as it goes.
+    // Every frame the adapter writes is read back as it goes, whatever
+    // bVerifyMem: a 1.x loader does not check its writes, and only bytes read
+    // back become the kept password's.
     return TransferFile(params, true, "CCommandTovrin_WriteFile");
 }
 

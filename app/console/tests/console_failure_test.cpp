@@ -413,6 +413,20 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
         // After a Mass Erase the erased chip's password is the right one: no question.
         EXPECT_EQ(run(seize + "<Tovrin_MassErase></Tovrin_MassErase>\n" + resend + off), 0) << out;
         EXPECT_EQ(out.find("Yes, no?"), std::string::npos) << out;
+        // A vector cell that does not take, written without bVerifyMem: a loader
+        // from 1.40 on refuses the write, the 1.10 one takes it and the read-back
+        // finds it. The bytes written there are not the chip's password, and the
+        // run never sends them.
+        EXPECT_EQ(RunOnce(sim + ",leaky=0xFFFE",
+                          WriteProject(chip, seize + "<Tovrin_MassErase></Tovrin_MassErase>\n" +
+                                                 resend + "<Tovrin_WriteFile " + file +
+                                                 " bVerifyMem=\"FALSE\"></Tovrin_WriteFile>\n" +
+                                                 resend + off)),
+                  1)
+            << out;
+        EXPECT_NE(out.find("Write File 'image' (BSL): "), std::string::npos) << out;
+        EXPECT_EQ(out.find("refused the password"), std::string::npos) << out;
+        EXPECT_EQ(Word(AdapterChip(), 0xFFFE), 0x12FF);  // the byte at FFFE stayed erased
     }
 }
 

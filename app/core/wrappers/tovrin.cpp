@@ -243,12 +243,20 @@ int CTovrin::SetPassword(const uint16_t* words) {
         password[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
         password[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
     }
+    if (!SendPassword(password)) return 0;
     Process().password.Give(password);
-    return ResendPassword();
+    return 1;
 }
 
 int CTovrin::ResendPassword() {
-    if (SetPasswordData_Hesmark(Process().password.ToSend().data())) return 1;
+    return SendPassword(Process().password.ToSend());
+}
+
+int CTovrin::SendPassword(const KeptPassword::Bytes& password) {
+    if (SetPasswordData_Hesmark(password.data())) return 1;
+    // A password the loader refused is not the chip's, and one whose answer
+    // went missing may have been refused: a 2.x loader then erased the chip.
+    Process().password.Lost(KeptPassword::kStart, KeptPassword::kSize);
     TakeLibraryError();
     if (GetErrorText() == kRefusedReply) SetError(GetErrorText() + std::string(kRefusedText));
     return 0;

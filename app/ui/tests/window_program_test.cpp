@@ -521,13 +521,14 @@ TEST_P(WindowProgramThenReadTest, ProgramThenReadBackThenAnotherChipAsks) {
     EXPECT_EQ(SavedChipWord(chip, state, 0xE000), 0x4031);
 }
 
-// The user's password, then a write of the vectors that the loader refuses:
-// what the chip holds there is no longer known, and the next read asks.
-TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsAsksAtTheNextRead) {
+// After a run that failed at the vectors or at the password, what the chip's
+// password is is no longer known, and the next read asks: the user's password,
+// then a write of the vectors that the loader refuses; or the user's password
+// refused by a chip that holds another (here an erased one).
+TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsOrAPasswordRefusedAsksAtTheNextRead) {
     const std::string chip = GetParam();
     const std::string state = ChipState();
     std::string error;
-    ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
     std::string words;
     for (int i = 0; i < 16; ++i)
         words += "0x1234 ";
@@ -538,14 +539,33 @@ TEST_P(WindowProgramThenReadTest, AFailedWriteOfTheVectorsAsksAtTheNextRead) {
                                   "dwAddress=\"0x0000FFE0\" dwCount=\"0x00000010\" "
                                   "wValueType=\"WORD\">\n" +
                                   words + "\n</Tovrin_WriteMemory>\n");
-    // The password, the processor information, then the write: refused.
-    ::setenv("KELVANE_USB",
-             ("sim:pod=none,adapter=" + chip + ",adapterfault=nak:3,state=" + state).c_str(), 1);
-    usb::setBackend(nullptr);
-    modals.Expect(Answer(modals));
-    View()->OnExecute();
-    ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
-    ExpectTheReadToAsk();
+    const struct {
+        const char* what;
+        bool programmed;  // the chip holds the user's password
+        const char* fault;
+        const char* failed;  // the command the run failed at
+    } rows[] = {
+        // The password, the processor information, then the write: refused.
+        {"a write of the vectors refused", true, ",adapterfault=nak:3", "Write Memory"},
+        {"the password refused", false, "", "Set Password (BSL): failed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ::setenv("KELVANE_USB",
+                 ("sim:pod=none,adapter=" + chip + row.fault + ",state=" + state).c_str(), 1);
+        usb::setBackend(nullptr);
+        if (row.programmed)
+            ASSERT_TRUE(SaveProgrammedChip(chip, state, &error)) << error;
+        else
+            fs::remove(state);
+        modals.Expect(Answer(modals));
+        View()->OnClearLog();
+        View()->OnExecute();
+        ASSERT_EQ(View()->GetStatusPicture(), StatusPicture::Failure);
+        const std::string log = View()->GetLog()->GetLogText();
+        EXPECT_NE(log.find(std::string(row.failed)), std::string::npos) << log;
+        ExpectTheReadToAsk();
+    }
 }
 
 std::string ChipRowName(const ::testing::TestParamInfo<const char*>& row) {

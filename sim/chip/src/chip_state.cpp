@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "kelvane/platform/write_all.h"
 #include "kelvane/sim/chip.h"
@@ -99,7 +100,21 @@ bool writeWhole(const std::string& path, const std::vector<uint8_t>& data, std::
 }  // namespace
 
 bool Chip::save(const std::string& path, std::string* error) const {
+    return writeState(path, stateBytes(), error);
+}
+
+bool Chip::writeState(const std::string& path, const std::vector<uint8_t>& bytes,
+                      std::string* error) {
+    return writeWhole(path, bytes, error);
+}
+
+std::vector<uint8_t> Chip::stateBytes() const {
     Writer w;
+    // Room for the mapped memory and the fields around it, taken at once.
+    size_t mapped = 0;
+    for (uint8_t kind : pages_)
+        mapped += kind == kUnmapped ? 0 : 1;
+    w.out.reserve((mapped << kPageShift) + 4096);
     w.bytes(kMagic, sizeof kMagic);
     w.value(kVersion);
     w.text(profile_.name);
@@ -195,7 +210,7 @@ bool Chip::save(const std::string& path, std::string* error) const {
         w.value(b->access);
     }
     w.value(byteSum(w.out, w.out.size()));
-    return writeWhole(path, w.out, error);
+    return std::move(w.out);
 }
 
 bool Chip::load(const std::string& path, std::string* error) {

@@ -28,6 +28,7 @@ DravikPod::DravikPod(PodConfig config) : config_(std::move(config)) {
                 std::fclose(f);
                 if (!chip_->load(config_.statePath, &stateError_) && stateError_.empty())
                     stateError_ = "Cannot load chip file " + config_.statePath;
+                if (stateError_.empty()) saved_ = chip_->stateBytes();
             }
         }
         // What this run asks for stands before what the state file holds.
@@ -61,7 +62,12 @@ bool DravikPod::saveState(std::string* error) {
 bool DravikPod::saveStateLocked(std::string* error) {
     // A file that did not load is left alone rather than overwritten.
     if (!chip_ || config_.statePath.empty() || !stateError_.empty()) return true;
-    return chip_->save(config_.statePath, error);
+    // A chip that is as the file holds it is not written again.
+    std::vector<uint8_t> bytes = chip_->stateBytes();
+    if (bytes == saved_) return true;
+    if (!Chip::writeState(config_.statePath, bytes, error)) return false;
+    saved_ = std::move(bytes);
+    return true;
 }
 
 std::string DravikPod::description() const {
@@ -112,7 +118,7 @@ Status DravikPod::write(const uint8_t* data, size_t count, size_t* written) {
     pending_.insert(pending_.end(), data, data + count);
     *written = count;
     parse();
-    if (!config_.statePath.empty() && target_->takeChanged()) saveStateLocked(nullptr);
+    saveStateLocked(nullptr);
     return kv::usb::kOk;
 }
 

@@ -46,12 +46,6 @@ uint8_t PodTarget::line(int n) const {
     }
 }
 
-bool PodTarget::takeChanged() {
-    const bool changed = changed_;
-    changed_ = false;
-    return changed;
-}
-
 // --- Supply and lines --------------------------------------------------------
 
 void PodTarget::setVcc(uint16_t millivolts) {
@@ -243,7 +237,6 @@ std::vector<uint8_t> PodTarget::execute(const uint8_t* rq, size_t length) {
     (void)length;
     std::vector<uint8_t> out(podReplyLength(rq), 0);
     if (!out.empty()) out[0] = static_cast<uint8_t>(rq[0] + 1);
-    changed_ = true;
     const PodCommandInfo* info = findPodCommand(rq[0]);
     if (info && info->handler) (this->*info->handler)(rq, out);
     return out;

@@ -21,7 +21,6 @@ void PodTarget::afterCommand(uint32_t jtagPeriods) {
 
 void PodTarget::runFree(double seconds) {
     if (!chip_ || !chip_->powered() || held_ || seconds <= 0) return;
-    changed_ = true;
     RunLimits limits;
     limits.maxSeconds = seconds;
     limits.maxCycles = lookLimit_;

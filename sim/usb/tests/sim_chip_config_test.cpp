@@ -1,6 +1,7 @@
 // Chip items of the simulator configuration: the profile, the state file that
 // keeps a programmed chip from one run to the next, and the chip faults.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +167,18 @@ TEST(SimChipConfig, StateFileKeepsAProgrammedChip) {
         writeWords(h, 0x0128, {0xA540});
         writeWords(h, 0xF000, {0xCAFE, 0xBEEF});
         EXPECT_TRUE(std::filesystem::exists(path));  // saved after the change already
+        // A read leaves the file as it was; a write that changes the chip saves
+        // it again, into a new file renamed over it (a new inode: the old file
+        // still held its own while the new one was made).
+        struct stat saved = {};
+        struct stat now = {};
+        ASSERT_EQ(::stat(path.c_str(), &saved), 0);
+        send(h, {102, 0x03, 0x00, 0xF0, 0x00, 0, 2}, 8);
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, saved.st_ino);
+        writeWords(h, 0x0200, {0x1234});
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_NE(now.st_ino, saved.st_ino);
         usb::close(h);
         usb::setBackend(nullptr);
     }

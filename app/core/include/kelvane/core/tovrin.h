@@ -45,9 +45,10 @@ class CTovrin : public CTargetPod {
     // Forgets a kept password the user did not give: the board may be changed
     // while the target is off.
     int PowerOff();
-    // Sends the 16 words as 32 bytes, low byte first, and keeps them for
-    // ResendPassword (for the whole process) as the known password. A
-    // password the loader refuses says so and what a 2.x loader then does.
+    // Sends the 16 words as 32 bytes, low byte first, and once the loader
+    // took them keeps them for ResendPassword (for the whole process) as the
+    // known password. A password the loader refuses says so and what a 2.x
+    // loader then does; after any failed password the kept one is not known.
     int SetPassword(const uint16_t* words);
     int ResendPassword();
     int GetBootloaderVersion(uint8_t& major, uint8_t& minor);
@@ -97,6 +98,7 @@ class CTovrin : public CTargetPod {
 
   private:
     int TakeLibraryError();
+    int SendPassword(const std::array<uint8_t, 32>& password);
     int SetOption(uint32_t option, uint32_t value);
     int MemoryOffsetGate(uint32_t address);
     int TransferFrames(uint8_t* buffer, const uint8_t* data, uint32_t address, uint32_t count,

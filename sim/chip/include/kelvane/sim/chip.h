@@ -216,6 +216,10 @@ class Chip : public Bus {
 
     // --- Saved chips: contents, registers and state in a versioned file.
     bool save(const std::string& path, std::string* error) const;
+    // The bytes `save` writes, and writing such bytes as the file.
+    std::vector<uint8_t> stateBytes() const;
+    static bool writeState(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string* error);
     // The file must have been saved from a chip of the same profile.
     bool load(const std::string& path, std::string* error);
 

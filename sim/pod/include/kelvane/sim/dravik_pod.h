@@ -157,7 +157,8 @@ class DravikPod : public kv::usb::Device {
     const PodTarget& target() const { return *target_; }
     // Why the state file could not be loaded ("" when it was, or there was none).
     std::string stateError() const;
-    // Saves the chip to the state file now; false with `error` set on failure.
+    // Saves the chip to the state file now, unless the file already holds it
+    // as it is; false with `error` set on failure.
     bool saveState(std::string* error = nullptr);
 
     // Observation.
@@ -206,6 +207,8 @@ class DravikPod : public kv::usb::Device {
     std::shared_ptr<Chip> chip_;
     std::unique_ptr<PodTarget> target_;
     std::string stateError_;
+    // The bytes the state file holds as this pod last loaded or saved them.
+    std::vector<uint8_t> saved_;
 };
 
 }  // namespace kv::sim

@@ -80,8 +80,6 @@ class PodTarget {
     // A pause the host keeps on the pod's own time: a free CPU runs it at the
     // next command.
     void pause(uint32_t ms) { pausedMs_ += ms; }
-    // Something on the chip may have changed since the last call.
-    bool takeChanged();
 
     // Observation.
     Chip* chip() const { return chip_.get(); }
@@ -224,8 +222,6 @@ class PodTarget {
     bool transferOpen_ = false;
     uint8_t transferCommand_ = 0;
     uint32_t transferNext_ = 0;
-
-    bool changed_ = false;
 };
 
 }  // namespace kv::sim
