@@ -200,7 +200,9 @@ TEST_F(ConsoleProcessTest, TwoStationsRunningOneProjectWriteTwoNumbers) {
 // anything; the stopped one, let go, completes. A project whose run advances
 // no value is let go once read: the next station runs beside the stopped one.
 TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
-    // The Delay outlasts the way from its line to the stop on a loaded machine.
+    // The Delay outlasts the way from its line to the stop on a loaded
+    // machine, and the limit leaves the waiting station time for a second
+    // notice there.
     const std::string held = "<Delay dwDelay=\"3000\">held</Delay>\n";
     for (const bool values : {true, false}) {
         SCOPED_TRACE(values ? "a Serialize" : "no value");
@@ -224,7 +226,7 @@ TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
         ASSERT_TRUE(stopped.ReadUntil("held")) << stopped.Text();
         ASSERT_EQ(::kill(stopped.Pid(), SIGSTOP), 0);
         const auto start = std::chrono::steady_clock::now();
-        ConsoleProcess next(path, config.Path(), {}, {"KELVANE_LOCK_WAIT=1.5"});
+        ConsoleProcess next(path, config.Path(), {}, {"KELVANE_LOCK_WAIT=2.5"});
         EXPECT_EQ(next.Finish(), values ? 3 : 0) << next.Text();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         const std::string& text = next.Text();
@@ -243,9 +245,9 @@ TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
             EXPECT_GE(std::mktime(&started), runStarted) << text;
             EXPECT_NE(text.find("Still waiting for " + path + " after "), std::string::npos)
                 << text;
-            EXPECT_NE(text.find("giving up after 1.5 s\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("giving up after 2.5 s\n"), std::string::npos) << text;
             EXPECT_NE(text.find("Unable to open project " + path +
-                                "\nGave up after waiting 1.5 s for " + path + holder),
+                                "\nGave up after waiting 2.5 s for " + path + holder),
                       std::string::npos)
                 << text;
             EXPECT_EQ(text.find("Starting"), std::string::npos) << text;
