@@ -373,8 +373,9 @@ pid_t ChildOf(pid_t parent) {
 // A project renamed over after the station locked it and before it read it:
 // the station is held by a tracer while another file is moved over the name.
 // The next batch's file, moved there once the read under the run's own lock
-// began (held at the second open of the file after a lock's: the first read
-// is the one that finds the project's Serialize), is locked and run, so its save is
+// began (held at its first open of the file after that lock's; the read
+// before, under the shared lock, found the project's Serialize), is locked
+// and run, so its save is
 // no refusal and a run of that file by another station would wait for this
 // one. A FIFO, moved there before the read (held where the open goes to the
 // project's folder), is refused at once, as every input file that is no file.
@@ -391,7 +392,7 @@ TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAg
         const char* next;  // the file's next serial number afterwards; none: no file
     } rows[] = {
         {"the next batch's file, during the read",
-         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=4"},
+         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=5"},
          [](const std::string& project, const std::string& next) {
              ASSERT_EQ(::rename(next.c_str(), project.c_str()), 0);
          },
