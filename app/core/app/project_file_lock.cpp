@@ -86,8 +86,10 @@ class LockWait {
             if (LockFd(fd, operation_ | LOCK_NB) == 0) return 0;
             if (errno != EWOULDBLOCK) return errno;
             const std::uint32_t waited = ticksSince(start_, clock().tickCount());
-            holder_ = DescribeLockHolder(fd);
-            if (waited >= limitMs_) return EWOULDBLOCK;
+            const bool limit = waited >= limitMs_;
+            // Read from the process table only when it is said.
+            if (limit || !told_ || waited >= nextNoticeMs_) holder_ = DescribeLockHolder(fd);
+            if (limit) return EWOULDBLOCK;
             if (!told_ || waited >= nextNoticeMs_) Tell(waited);
             clock().sleep(std::min(kPollMs, limitMs_ - waited));
             // The window keeps drawing and answering while a run waits.
