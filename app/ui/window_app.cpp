@@ -11,6 +11,7 @@
 #include "command_line_info.h"
 #include "dlg_new_project.h"
 #include "kelvane/app/path_functions.h"
+#include "kelvane/app/project_file_wait.h"
 #include "kelvane/app/profile_settings.h"
 #include "doc_kelvane.h"
 #include "log_edit.h"
@@ -32,6 +33,7 @@ CKelvaneWindow::CKelvaneWindow() {
 
 CKelvaneWindow::~CKelvaneWindow() {
     if (GetProjectDialogs() == this) SetProjectDialogs(nullptr);
+    if (frame_ != nullptr) SetProjectFileWait(nullptr);
     frame_.reset();
     document_.reset();
 }
@@ -83,6 +85,11 @@ void CKelvaneWindow::RegisterDocumentTemplate() {
     };
     document_->onFileSaveAs = [this] { return SaveAs(); };
     document_->onReload = [this] { return OpenDocumentFile(document_->GetPathName()); };
+    // A conversion that waits for a station shows the wait of Execute and
+    // Save, with its Cancel.
+    SetProjectFileWait([this](CProjectFileLock& lock, const std::string& path) {
+        return frame_->GetView()->ProjectFile().Lock(lock, path);
+    });
 }
 
 void CKelvaneWindow::ParseCommandLine(const std::string& commandLine, bool& silent,

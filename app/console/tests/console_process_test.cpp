@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -195,36 +196,74 @@ TEST_F(ConsoleProcessTest, TwoStationsRunningOneProjectWriteTwoNumbers) {
     EXPECT_EQ(Attribute(saved, "nCount"), "2");
 }
 
-// A station stopped inside its run (Ctrl+Z, a debugger) holds the project:
-// the next one names it, says so again while it waits, and gives up at the
-// limit without opening anything; the stopped one, let go, completes.
+// A station stopped inside its run (Ctrl+Z, a debugger) holds a project whose
+// run advances a serial number: the next one names it and when its run began,
+// says so again while it waits, and gives up at the limit without opening
+// anything; the stopped one, let go, completes. A project whose run advances
+// no value is let go once read: the next station runs beside the stopped one.
 TEST_F(ConsoleProcessTest, AStoppedStationIsNamedAndTheNextGivesUpAtTheLimit) {
-    const std::string path = WriteSerialProject(
-        "900", "line.kvnset", "<Delay dwDelay=\"500\">held</Delay>\n");
-    ConsoleProcess stopped(path, config.Path());
-    ASSERT_TRUE(stopped.ReadUntil("held")) << stopped.Text();
-    ASSERT_EQ(::kill(stopped.Pid(), SIGSTOP), 0);
-    const auto start = std::chrono::steady_clock::now();
-    ConsoleProcess next(path, config.Path(), {}, {"KELVANE_LOCK_WAIT=1.5"});
-    EXPECT_EQ(next.Finish(), 3) << next.Text();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    const std::string holder =
-        ": another run is using it (process " + std::to_string(stopped.Pid()) +
-        " (CmdLineKelvane), running since ";
-    const std::string& text = next.Text();
-    EXPECT_EQ(text.find("Waiting for " + path + holder), 0u) << text;
-    EXPECT_NE(text.find("Still waiting for " + path + " after "), std::string::npos) << text;
-    EXPECT_NE(text.find("giving up after 1.5 s\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Unable to open project " + path + "\nGave up after waiting 1.5 s for " +
-                        path + holder),
-              std::string::npos)
-        << text;
-    EXPECT_EQ(text.find("Starting"), std::string::npos) << text;
-    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "900");
-    ASSERT_EQ(::kill(stopped.Pid(), SIGCONT), 0);
-    EXPECT_EQ(stopped.Finish(), 0) << stopped.Text();
-    EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "901");
+    // The Delay outlasts the way from its line to the stop on a loaded
+    // machine, and the limit leaves the waiting station time for a second
+    // notice there.
+    const std::string held = "<Delay dwDelay=\"3000\">held</Delay>\n";
+    for (const bool values : {true, false}) {
+        SCOPED_TRACE(values ? "a Serialize" : "no value");
+        const std::string path = WriteSerialProject("900", "line.kvnset", held);
+        if (!values) {
+            std::string text = ReadText(path);
+            text.erase(text.find("<Serialize"), text.find(held) - text.find("<Serialize"));
+            WriteText(path, text);
+        }
+        // The stopped station's run begins seconds after its process: it
+        // first waits for the test.
+        const int first = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(first, LOCK_EX), 0);
+        ConsoleProcess stopped(path, config.Path());
+        ASSERT_TRUE(stopped.ReadUntil("Waiting for ")) << stopped.Text();
+        const std::time_t processStarted = std::time(nullptr);
+        while (std::time(nullptr) < processStarted + 2)
+            ::usleep(50000);
+        const std::time_t runStarted = std::time(nullptr);
+        ::close(first);
+        ASSERT_TRUE(stopped.ReadUntil("held")) << stopped.Text();
+        ASSERT_EQ(::kill(stopped.Pid(), SIGSTOP), 0);
+        const auto start = std::chrono::steady_clock::now();
+        ConsoleProcess next(path, config.Path(), {}, {"KELVANE_LOCK_WAIT=2.5"});
+        EXPECT_EQ(next.Finish(), values ? 3 : 0) << next.Text();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        const std::string& text = next.Text();
+        if (values) {
+            const std::string holder = ": another run is using it (process " +
+                                       std::to_string(stopped.Pid()) +
+                                       " (CmdLineKelvane), its run started ";
+            EXPECT_EQ(text.find("Waiting for " + path + holder), 0u) << text;
+            // The run's start, not the process's.
+            const std::size_t at = text.find(holder) + holder.size();
+            std::tm started {};
+            ASSERT_NE(::strptime(text.substr(at, 19).c_str(), "%Y-%m-%d %H:%M:%S", &started),
+                      nullptr)
+                << text;
+            started.tm_isdst = -1;
+            EXPECT_GE(std::mktime(&started), runStarted) << text;
+            EXPECT_NE(text.find("Still waiting for " + path + " after "), std::string::npos)
+                << text;
+            EXPECT_NE(text.find("giving up after 2.5 s\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("Unable to open project " + path +
+                                "\nGave up after waiting 2.5 s for " + path + holder),
+                      std::string::npos)
+                << text;
+            EXPECT_EQ(text.find("Starting"), std::string::npos) << text;
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "900");
+        } else {
+            EXPECT_EQ(text.find("Waiting for "), std::string::npos) << text;
+            EXPECT_NE(text.find("held"), std::string::npos) << text;
+        }
+        ASSERT_EQ(::kill(stopped.Pid(), SIGCONT), 0);
+        EXPECT_EQ(stopped.Finish(), 0) << stopped.Text();
+        EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), values ? "901" : "(none)");
+    }
     // A limit that is not decimal seconds is said at once, and the default holds.
+    const std::string path = WriteSerialProject("900");
     for (const char* setting : {"1.5s", "0x10", "1e1", "+2", "inf", " 2", "90000"}) {
         SCOPED_TRACE(setting);
         ConsoleProcess mistyped(path, config.Path(), {},
@@ -335,8 +374,10 @@ pid_t ChildOf(pid_t parent) {
 
 // A project renamed over after the station locked it and before it read it:
 // the station is held by a tracer while another file is moved over the name.
-// The next batch's file, moved there once the read began (held at its first
-// open of the file after the lock's own), is locked and run, so its save is
+// The next batch's file, moved there once the read under the run's own lock
+// began (held at its first open of the file after that lock's; the read
+// before, under the shared lock, found the project's Serialize), is locked
+// and run, so its save is
 // no refusal and a run of that file by another station would wait for this
 // one. A FIFO, moved there before the read (held where the open goes to the
 // project's folder), is refused at once, as every input file that is no file.
@@ -353,7 +394,7 @@ TEST_F(ConsoleProcessTest, AProjectRenamedOverBetweenTheLockAndTheReadIsLockedAg
         const char* next;  // the file's next serial number afterwards; none: no file
     } rows[] = {
         {"the next batch's file, during the read",
-         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=2"},
+         {"-P", path, "-e", "trace=openat", "-e", "inject=openat:signal=SIGSTOP:when=5"},
          [](const std::string& project, const std::string& next) {
              ASSERT_EQ(::rename(next.c_str(), project.c_str()), 0);
          },
@@ -534,8 +575,9 @@ TEST_F(ConsoleProcessTest, ASignalDuringARunStopsItAndSwitchesTheTargetOff) {
 }
 
 // A second signal ends the program at once, as an operator who means it
-// wants; outside a run (waiting for the project) a signal ends it as ever.
-TEST_F(ConsoleProcessTest, ASecondSignalOrOneOutsideARunEndsTheProgramAtOnce) {
+// wants. The wait for another station is part of the run: a signal ends the
+// wait, and nothing is done.
+TEST_F(ConsoleProcessTest, ASecondSignalEndsTheProgramAtOnceAndOneDuringTheWaitStopsIt) {
     const std::string path =
         WriteSerialProject("5", "line.kvnset", "<Delay dwDelay=\"5000\">hold</Delay>\n");
     ConsoleProcess twice(path, config.Path());
@@ -548,14 +590,25 @@ TEST_F(ConsoleProcessTest, ASecondSignalOrOneOutsideARunEndsTheProgramAtOnce) {
     EXPECT_TRUE(code == 128 + SIGINT || code == 128 + SIGTERM) << code << "\n" << twice.Text();
     EXPECT_EQ(twice.Text().find("Result ="), std::string::npos) << twice.Text();
 
+    const std::string before = ReadText(path);
     const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    ConsoleProcess waiting(path, config.Path());
-    ASSERT_TRUE(waiting.ReadUntil("Waiting for ")) << waiting.Text();
-    ASSERT_EQ(::kill(waiting.Pid(), SIGTERM), 0);
-    EXPECT_EQ(waiting.Finish(), 128 + SIGTERM) << waiting.Text();
-    EXPECT_EQ(waiting.Text().find("Starting"), std::string::npos) << waiting.Text();
+    for (const auto& [number, name] : {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        ConsoleProcess waiting(path, config.Path());
+        ASSERT_TRUE(waiting.ReadUntil("Waiting for ")) << waiting.Text();
+        ASSERT_EQ(::kill(waiting.Pid(), number), 0);
+        EXPECT_EQ(waiting.Finish(), 100) << waiting.Text();
+        EXPECT_TRUE(waiting.Text().ends_with("Unable to open project " + path + "\nStopped by " +
+                                             name +
+                                             " while another run was using it; nothing was "
+                                             "done\nOK? <Auto OK>\nResult = 100\n"))
+            << waiting.Text();
+        EXPECT_EQ(waiting.Text().find("Starting"), std::string::npos) << waiting.Text();
+        EXPECT_EQ(ReadText(path), before);
+    }
     ::close(holder);
 }
 
@@ -673,14 +726,25 @@ TEST_F(ConsoleProcessTest, AUsbModuleThatCannotBeLoadedIsNamedWithItsReason) {
     }
 }
 
+// Killed, or its output closed ("| head", a dropped ssh link), once it said
+// "Operation succeeded": the advance is on disk, and a closed output still
+// ends the program by its result.
 TEST_F(ConsoleProcessTest, AKillAfterTheSuccessLineKeepsTheAdvance) {
-    for (int run = 0; run < 3; ++run) {
-        const std::string path = WriteSerialProject("500");
-        ConsoleProcess station(path, config.Path());
-        ASSERT_TRUE(station.Started());
-        ASSERT_TRUE(station.ReadUntil("Operation succeeded\n")) << station.Text();
-        station.Kill();
-        EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "501") << station.Text();
+    for (const bool kill : {true, false}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(kill ? "killed" : "output closed");
+            const std::string path = WriteSerialProject("500");
+            ConsoleProcess station(path, config.Path());
+            ASSERT_TRUE(station.Started());
+            ASSERT_TRUE(station.ReadUntil("Operation succeeded\n")) << station.Text();
+            if (kill) {
+                station.Kill();
+            } else {
+                station.CloseOutput();
+                EXPECT_EQ(station.Finish(), 0);
+            }
+            EXPECT_EQ(Attribute(ReadText(path), "strNextValue"), "501") << station.Text();
+        }
     }
 }
 

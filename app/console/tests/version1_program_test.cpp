@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -283,6 +284,56 @@ TEST_F(Version1Program, AConversionOverwritesNoProjectFileTheUserKeeps) {
                   std::string::npos)
             << Read(field);
     }
+}
+
+// A further operation's file whose place holds a folder is named at once, and
+// nothing is written. One that cannot be written (a file of the process table,
+// which no one can replace) ends the conversion half way: the source stays as
+// it was, and the text says where its backup is and which files were written.
+TEST_F(Version1Program, AFurtherFileThatCannotBeWrittenIsNamedWithWhatWasWritten) {
+    const std::string path = Path("meter.kvnset");
+    const std::string field = Path("meter_Field_update.kvnset");
+    const std::string segment = Path("meter_Segment.kvnset");
+    const std::string backup = Path("Backup_meter.kvnset");
+    const struct Row {
+        const char* what;
+        bool folder;       // a folder in the file's place, else a link to a process file
+        std::string said;  // why the open failed
+        bool written;      // the backup and the first further file are there
+    } rows[] = {
+        {"a folder", true,
+         "Not converted: operation 'Segment' of this file is to be saved as " + segment + ", but " +
+             segment + " is a folder, not a file. Move it away, and open the file again",
+         false},
+        {"a file no one can replace", false,
+         "\nNot converted: " + path + " is as it was, and a copy of it is " + backup +
+             ". Written already, each a complete project:\n" + field,
+         true},
+    };
+    const MessageBoxHandler before = setMessageBoxHandler(
+        [](const std::string&, const std::string&, unsigned) { return kIdYes; });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const std::string& made : {field, segment, backup})
+            std::filesystem::remove_all(made);
+        Write("meter.kvnset", kLegacy);
+        if (row.folder) {
+            std::filesystem::create_directory(segment);
+        } else {
+            std::filesystem::create_symlink("/proc/self/status", segment);
+        }
+        std::string error;
+        EXPECT_EQ(OpenProject(path, error), nullptr);
+        EXPECT_NE(error.find(row.said), std::string::npos) << error;
+        EXPECT_EQ(Read(path), kLegacy);
+        EXPECT_EQ(std::filesystem::exists(backup), row.written);
+        EXPECT_EQ(std::filesystem::exists(field), row.written);
+        if (row.written) {
+            EXPECT_NE(Read(field).find("strName=\"Meter Field update\""), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path("meter_Lock.kvnset")));
+    }
+    setMessageBoxHandler(before);
 }
 
 TEST_F(Version1Program, AHexSupplyIsRefusedAndTheFileIsNotConverted) {

@@ -41,27 +41,51 @@ void PrintNotice(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Opens the project under its lock. A file replaced while it was read (the
-// lock then guards the file that was there before) is locked and read again,
-// so the run sends nothing to a device from a file another run may read too.
-// `lockedPath` names the locked file itself, not a link to it.
-CPrgProject* OpenLockedProject(const std::string& path, CProjectFileLock& lock,
-                               std::string& lockedPath, std::string& error) {
+CPrgProject* ReadProject(const std::string& path, std::string& error) {
+    try {
+        return OpenProject(path, error);
+    } catch (const std::bad_alloc&) {
+        // Whatever the project built so far is freed again on the way here.
+        error = "Unable to open project " + path + "\nNot enough memory";
+        return nullptr;
+    }
+}
+
+// Opens the project for its run. The file is read under a shared lock, which
+// waits only for a run that holds it to record values. A project whose run
+// records nothing (no Serialize, no Overlay) lets the file go once read, so
+// that its stations run side by side; one that advances values is read again
+// under the exclusive lock, which its run keeps until its changes are saved,
+// so that such runs take turns. A file replaced while it was read (the lock
+// then guards the file that was there before) is locked and read again, so
+// the run sends nothing to a device from a file another run may read too.
+// `lockedPath` names the locked file itself, not a link to it. A signal ends
+// the wait: `stopped` is then set, and nothing was done.
+CPrgProject* OpenProjectForRun(const std::string& path, CProjectFileLock& lock,
+                               std::string& lockedPath, std::string& error, bool& stopped) {
     const std::uint32_t limitMs = CProjectFileLock::WaitLimitFromEnvironment(PrintNotice);
+    CProjectFileLock::Mode mode = CProjectFileLock::Mode::kShared;
     for (;;) {
-        if (!lock.Acquire(path, limitMs, PrintNotice)) {
-            error = "Unable to open project " + path + "\n" + lock.GetError();
+        if (!lock.Acquire(path, limitMs, PrintNotice, [] { return GetRunStopSignal() != 0; },
+                          mode)) {
+            stopped = lock.GivenUp();
+            error = "Unable to open project " + path + "\n" +
+                    (stopped ? RunStopText() + " while another run was using it; nothing was done"
+                             : lock.GetError());
             return nullptr;
         }
-        CPrgProject* project = nullptr;
-        try {
-            project = OpenProject(path, error);
-        } catch (const std::bad_alloc&) {
-            // Whatever the project built so far is freed again on the way here.
-            error = "Unable to open project " + path + "\nNot enough memory";
-        }
+        CPrgProject* project = ReadProject(path, error);
         lockedPath = ReplacedPath(path);
-        if (project == nullptr || !lock.IsHeld() || lock.StillNames(lockedPath)) return project;
+        if (project == nullptr || !lock.IsHeld()) return project;
+        if (mode == CProjectFileLock::Mode::kShared) {
+            if (!project->GetCommandList()->AdvancesValues()) {
+                lock.Release();
+                return project;
+            }
+            mode = CProjectFileLock::Mode::kExclusive;
+        } else if (lock.StillNames(lockedPath)) {
+            return project;
+        }
         project->Clear();
         delete project;
     }
@@ -88,14 +112,19 @@ int RunCommandLine(const std::string& commandLine) {
     } else {
         std::string path;
         GetFullPath(path, name);
-        // Held from before the file is read until after the run's changes
-        // are saved: another run of the file waits and then reads it afresh.
+        // From the wait for the file until the devices are closed and the
+        // changes saved, a signal stops the run instead of ending the program.
+        CRunSignalGuard stopOnSignal;
+        // For a run that advances values, held from before the file is read
+        // until after the run's changes are saved: another such run of the
+        // file waits and then reads it afresh.
         CProjectFileLock lock;
         std::string lockedPath;
         std::string error;
-        CPrgProject* project = OpenLockedProject(path, lock, lockedPath, error);
+        bool stopped = false;
+        CPrgProject* project = OpenProjectForRun(path, lock, lockedPath, error, stopped);
         if (project == nullptr)
-            result = Report(error, kResultNoProject);
+            result = Report(error, stopped ? kResultStopped : kResultNoProject);
         if (project != nullptr) {
             SetCurrentProject(project);
             int modified = 0;
@@ -129,9 +158,6 @@ int ExecuteProjectConsole(int& modified, const LockedProjectFile& locked) {
     if (!list->GetRequiredInterfaces(&podNeeded, &adapterNeeded))
         return Report("Unable to launch operation.\n" + list->TakeError(), kResultFailure);
 
-    // From before the devices open until they are closed and the changes
-    // saved, a signal stops the run instead of ending the program.
-    CRunSignalGuard stopOnSignal;
     StdoutLog log;
     CExecuteParams params;
     if (!params.Open(processor, project->GetVcc(), nullptr, nullptr, &log, project->GetName(), 1,

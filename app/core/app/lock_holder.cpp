@@ -1,11 +1,13 @@
 #include "kelvane/app/lock_holder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -16,10 +18,11 @@ namespace kv {
 namespace {
 
 // The holder of a granted flock on the file in /proc/locks, whose lines read
-// "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953436 0 EOF" ("->" marks a waiter).
+// "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953436 0 EOF" ("->" marks a waiter),
+// and where the lock stands there ("fe:00:10953436").
 // An entry of the same inode on another device number is taken when none
 // matches whole: an overlay reports the device of the file system above.
-pid_t FlockHolder(const struct stat& file) {
+pid_t FlockHolder(const struct stat& file, std::string& place) {
     std::ifstream locks("/proc/locks");
     char device[32];
     std::snprintf(device, sizeof device, "%02x:%02x:", major(file.st_dev), minor(file.st_dev));
@@ -32,9 +35,14 @@ pid_t FlockHolder(const struct stat& file) {
         long pid = 0;
         if (!(fields >> number >> kind) || kind != "FLOCK") continue;
         if (!(fields >> mode >> access >> pid >> where) || pid <= 0) continue;
-        if (where == exact) return static_cast<pid_t>(pid);
-        if (sameInode == 0 && where.size() > inode.size() && where.ends_with(inode))
+        if (where == exact) {
+            place = where;
+            return static_cast<pid_t>(pid);
+        }
+        if (sameInode == 0 && where.size() > inode.size() && where.ends_with(inode)) {
             sameInode = static_cast<pid_t>(pid);
+            place = where;
+        }
     }
     return sameInode;
 }
@@ -46,25 +54,33 @@ std::string FirstLine(const std::string& path) {
     return line;
 }
 
-// When the process started, from its start in clock ticks after boot.
-std::string StartOf(pid_t pid) {
-    const std::string stat = FirstLine("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    // The start time is field 22; fields 3 onwards follow the name.
-    for (int index = 3; index < 22 && fields >> field; ++index) {
+// When the holder's run took the lock: a run sets the position of its lock's
+// descriptor to that time (project_file_lock.cpp), which the process's
+// descriptor list shows beside the lock ("pos:\t1765620000", "lock:\t1:
+// FLOCK ... fe:00:10953436 0 EOF"). Empty when the list cannot be read (a
+// process of another user) or no descriptor of it holds the lock.
+std::string RunStartOf(pid_t pid, const std::string& place) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fdinfo";
+    DIR* list = ::opendir(folder.c_str());
+    if (list == nullptr) return {};
+    long long seconds = -1;
+    while (const dirent* entry = ::readdir(list)) {
+        std::ifstream info(folder + "/" + entry->d_name);
+        long long position = -1;
+        bool holds = false;
+        for (std::string line; std::getline(info, line);) {
+            if (line.starts_with("pos:")) position = std::atoll(line.c_str() + 4);
+            if (line.starts_with("lock:") && line.find(" " + place + " ") != std::string::npos)
+                holds = true;
+        }
+        if (holds) {
+            seconds = position;
+            break;
+        }
     }
-    unsigned long long ticks = 0;
-    if (!(fields >> ticks)) return {};
-    std::ifstream system("/proc/stat");
-    long long boot = -1;
-    for (std::string line; std::getline(system, line);)
-        if (line.starts_with("btime ")) boot = std::stoll(line.substr(6));
-    const long perSecond = ::sysconf(_SC_CLK_TCK);
-    if (boot < 0 || perSecond <= 0) return {};
-    const std::time_t started = static_cast<std::time_t>(boot + static_cast<long long>(ticks) / perSecond);
+    ::closedir(list);
+    if (seconds <= 0) return {};
+    const auto started = static_cast<std::time_t>(seconds);
     std::tm local {};
     char text[32];
     if (::localtime_r(&started, &local) == nullptr ||
@@ -77,13 +93,14 @@ std::string StartOf(pid_t pid) {
 
 std::string DescribeLockHolder(int fd) {
     struct stat file {};
-    const pid_t pid = ::fstat(fd, &file) == 0 ? FlockHolder(file) : 0;
+    std::string place;
+    const pid_t pid = ::fstat(fd, &file) == 0 ? FlockHolder(file, place) : 0;
     if (pid <= 0) return "a process this system does not name";
     std::string text = "process " + std::to_string(pid);
     const std::string program = FirstLine("/proc/" + std::to_string(pid) + "/comm");
     if (!program.empty()) text += " (" + program + ")";
-    const std::string since = StartOf(pid);
-    if (!since.empty()) text += ", running since " + since;
+    const std::string since = RunStartOf(pid, place);
+    if (!since.empty()) text += ", its run started " + since;
     return text;
 }
 

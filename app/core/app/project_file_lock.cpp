@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -67,8 +68,9 @@ class LockWait {
   public:
     LockWait(const std::string& path, std::uint32_t limitMs,
              const std::function<void(const std::string&)>& notice,
-             const std::function<bool()>& givenUp)
+             const std::function<bool()>& givenUp, int operation)
         : path_(path),
+          operation_(operation),
           limitMs_(limitMs),
           noticeEveryMs_(std::max<std::uint32_t>(
               1, std::min(CProjectFileLock::kNoticeEveryMs, limitMs / 10))),
@@ -81,11 +83,13 @@ class LockWait {
     int Lock(int fd) {
         constexpr std::uint32_t kPollMs = 50;
         for (;;) {
-            if (LockFd(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+            if (LockFd(fd, operation_ | LOCK_NB) == 0) return 0;
             if (errno != EWOULDBLOCK) return errno;
             const std::uint32_t waited = ticksSince(start_, clock().tickCount());
-            holder_ = DescribeLockHolder(fd);
-            if (waited >= limitMs_) return EWOULDBLOCK;
+            const bool limit = waited >= limitMs_;
+            // Read from the process table only when it is said.
+            if (limit || !told_ || waited >= nextNoticeMs_) holder_ = DescribeLockHolder(fd);
+            if (limit) return EWOULDBLOCK;
             if (!told_ || waited >= nextNoticeMs_) Tell(waited);
             clock().sleep(std::min(kPollMs, limitMs_ - waited));
             // The window keeps drawing and answering while a run waits.
@@ -114,6 +118,7 @@ class LockWait {
     }
 
     const std::string& path_;
+    const int operation_;
     const std::uint32_t limitMs_;
     const std::uint32_t noticeEveryMs_;
     const std::function<void(const std::string&)>& notice_;
@@ -163,11 +168,11 @@ std::uint32_t CProjectFileLock::WaitLimitFromEnvironment(
 
 bool CProjectFileLock::Acquire(const std::string& path, std::uint32_t limitMs,
                                const std::function<void(const std::string&)>& notice,
-                               const std::function<bool()>& givenUp) {
+                               const std::function<bool()>& givenUp, Mode mode) {
     Release();
     error_.clear();
     givenUp_ = false;
-    LockWait wait(path, limitMs, notice, givenUp);
+    LockWait wait(path, limitMs, notice, givenUp, mode == Mode::kShared ? LOCK_SH : LOCK_EX);
     for (;;) {
         // Only a regular file is locked and read: the open of a FIFO would wait.
         std::string refused;
@@ -196,6 +201,9 @@ bool CProjectFileLock::Acquire(const std::string& path, std::uint32_t limitMs,
             }
             fd_ = fd;
             stamp_ = StampOfDescriptor(fd);
+            // The lock's descriptor is only locked, never read: its position
+            // tells a waiting run when this run took the lock (lock_holder.h).
+            ::lseek(fd, static_cast<off_t>(std::time(nullptr)), SEEK_SET);
             return true;
         }
         ::close(fd);

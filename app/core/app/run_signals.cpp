@@ -1,20 +1,13 @@
 #include "kelvane/app/run_signals.h"
 
-#include <atomic>
-
 #include "kelvane/core/run_stop.h"
 
 namespace kv {
 
 namespace {
 
-// Set once the standard output was found closed during a run.
-std::atomic<bool> gOutputClosed{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
 // Only async-signal-safe calls: an atomic store, sigaction and raise.
 extern "C" void OnRunSignal(int number) {
-    if (number == SIGPIPE) gOutputClosed.store(true, std::memory_order_relaxed);
     if (GetRunStopSignal() == 0) {
         RequestRunStop(number);
         return;
@@ -50,8 +43,10 @@ CRunSignalGuard::CRunSignalGuard() {
 CRunSignalGuard::~CRunSignalGuard() {
     for (int i = 0; i < kCount; ++i) {
         if (!taken_[i]) continue;
-        if (kSignals[i] == SIGPIPE && gOutputClosed.load(std::memory_order_relaxed)) {
-            // What is left to print goes nowhere; it must not end the program.
+        if (kSignals[i] == SIGPIPE) {
+            // What is left to print ("Operation succeeded", the result) goes
+            // nowhere once the output is closed; it must not end the program,
+            // whose exit code is the result.
             struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);

@@ -63,6 +63,12 @@ int CPrgOperation::GetRequiredInterfaces(int* podNeeded, int* adapterNeeded) {
     return 1;
 }
 
+bool CPrgOperation::AdvancesValues() const {
+    for (int i = 0; i < commands_.GetSize(); ++i)
+        if (commands_.GetAt(i)->AdvancesValues()) return true;
+    return false;
+}
+
 int CPrgOperation::PropagateVCC(std::uint32_t vcc) {
     if (!commands_.PropagateVCC(vcc)) return Fail(commands_.TakeError());
     return 1;

@@ -94,7 +94,8 @@ int CPrgProject::Read(const std::string& path) {
         // original stays in its backup copy.
         if (ok) {
             ok = Save(path);
-            if (!ok) return 0;  // the document stays open until the next one
+            // The document stays open until the next one.
+            if (!ok) return Fail(TakeError() + "\n" + halfWritten_);
         }
     } else if (version == 2) {
         try {

@@ -12,10 +12,12 @@
 #include "kelvane/app/app_message_box.h"
 #include "kelvane/app/path_functions.h"
 #include "kelvane/app/project_file_lock.h"
+#include "kelvane/app/project_file_wait.h"
 #include "kelvane/core/array_project_tree_item.h"
 #include "kelvane/core/command_factory.h"
 #include "kelvane/core/prg_processor.h"
 #include "kelvane/core/xml_reading.h"
+#include "kelvane/platform/input_file.h"
 #include "kelvane/platform/message_box.h"
 #include "kelvane/platform/terminal_text.h"
 #include "kelvane/platform/write_all.h"
@@ -83,6 +85,14 @@ int CopyFileReplacing(const std::string& from, const std::string& to, std::strin
     return 1;
 }
 
+// What a conversion that failed after its backup leaves behind.
+std::string HalfWrittenText(const std::string& path, const std::string& backupPath,
+                            const std::string& written) {
+    return "Not converted: " + path + " is as it was, and a copy of it is " + backupPath +
+           (written.empty() ? std::string(".")
+                            : ". Written already, each a complete project:" + written);
+}
+
 bool IsNamed(std::int32_t element, const char* name) {
     std::string error;
     return IsXmlElementNamed(element, name, error) != 0;
@@ -130,6 +140,14 @@ int CPrgProject::LockOperationProjects(const std::vector<std::string>& paths,
     for (std::size_t i = 0; i < paths.size(); ++i) {
         struct stat there {};
         if (::lstat(paths[i].c_str(), &there) != 0) continue;
+        // A folder, a FIFO or a device there is no project to replace.
+        std::string refused;
+        const int fd = OpenInputFile(paths[i], &refused);
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 && (errno == EISDIR || errno == EINVAL))
+            return Fail("Not converted: operation '" + Quoted(operations[i]) +
+                        "' of this file is to be saved as " + paths[i] + ", but " + refused +
+                        ". Move it away, and open the file again");
         const std::string question =
             "Operation '" + Quoted(operations[i]) + "' of this file is to be saved as\n\n" +
             paths[i] +
@@ -142,13 +160,16 @@ int CPrgProject::LockOperationProjects(const std::vector<std::string>& paths,
                         "open the file again");
     }
     // Then the locks, as a run takes them: a station running one of the
-    // files ends its run (and saves it) first.
-    const std::uint32_t limitMs = CProjectFileLock::WaitLimitFromEnvironment({});
+    // files ends its run (and saves it) first. The window tells the wait and
+    // lets the user give it up, as it does for its runs.
     for (const std::string& path : paths) {
         locks.push_back(std::make_unique<CProjectFileLock>());
-        if (!locks.back()->Acquire(path, limitMs, {}))
-            return Fail("Not converted: " + path + " cannot be replaced\n" +
-                        locks.back()->GetError());
+        if (LockProjectFile(*locks.back(), path)) continue;
+        if (locks.back()->GivenUp())
+            return Fail("Not converted: the wait for " + path +
+                        " was given up; every file is as it was");
+        return Fail("Not converted: " + path + " cannot be replaced\n" +
+                    locks.back()->GetError());
     }
     return 1;
 }
@@ -205,14 +226,21 @@ int CPrgProject::ConvertVersion1(const std::string& path, std::int32_t root) {
 
     std::string backupPath;
     if (!MakeBackupCopy(path, backupPath)) return 0;
+    // A write that fails half way leaves the file converted unchanged, and
+    // says where its backup is and which files were written: they are
+    // complete projects, kept as they are, since deleting them would not give
+    // back the files that the user agreed to replace.
+    std::string written;
     for (std::size_t i = 0; i < further.size(); ++i) {
         if (!LoadLegacyOperation(further[i], operationName, description)) return 0;
         name_ = legacyName + " " + operationName;
-        std::string written;
-        if (!SaveOperationAsProject(sourcePath, written, {.asRead = locks[i]->GetStamp()}))
-            return 0;
+        std::string newPath;
+        if (!SaveOperationAsProject(sourcePath, newPath, {.asRead = locks[i]->GetStamp()}))
+            return Fail(TakeError() + "\n" + HalfWrittenText(path, backupPath, written));
+        written += "\n" + newPath;
         commandList_.ClearCommands();
     }
+    halfWritten_ = HalfWrittenText(path, backupPath, written);
     if (!LoadLegacyOperation(first, operationName, description)) return 0;
     name_ = legacyName + " " + operationName;
     if (!IsConsoleModeSet()) {

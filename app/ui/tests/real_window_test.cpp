@@ -1377,6 +1377,68 @@ TEST_F(RealWindow, ASignalDuringARunSwitchesTheTargetOffAndEndsTheWindow) {
     }
 }
 
+// A version-1 file opened while a station is stopped inside its run of a file
+// the conversion is to replace: the window shows the wait of its runs, naming
+// the station, and its Cancel leaves every file as it was.
+TEST_F(RealWindow, AConversionWaitingForAStationIsShownAndCanBeGivenUp) {
+    ::setenv("KELVANE_USB", "sim:chip=MSP430F149", 1);
+    usb::setBackend(nullptr);
+    const std::string path = (folder_ / "meter.kvnset").string();
+    const std::string further = (folder_ / "meter_Update.kvnset").string();
+    auto operation = [](const std::string& name) {
+        return "<PrgOperation Name=\"" + name +
+               "\" Description=\"\" EnableErase=\"0\" EnableWriteFile=\"0\" "
+               "EnableOverlay=\"0\" EnableSerialize=\"0\" EnableBlowFuse=\"0\" "
+               "EnableVCC_Off=\"1\" />\n";
+    };
+    const std::string legacy =
+        "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<Project Name=\"Meter\" "
+        "TargetProcessor=\"MSP430F149\" VCC=\"3000\">\n" +
+        operation("Production") + operation("Update") + "</Project>\n";
+    std::ofstream(path) << legacy;
+    // The Delay outlasts the way from its line to the stop on a loaded machine.
+    std::string line = kLineProject;
+    line.replace(line.find("dwDelay=\"1500\""), 14, "dwDelay=\"3000\"");
+    std::ofstream(further) << line;
+    Station station(further, folder_ / "stations");
+    ASSERT_TRUE(station.ReadUntil("held")) << station.Output();
+    ASSERT_EQ(::kill(static_cast<pid_t>(station.Pid()), SIGSTOP), 0);
+    answer = kIdYes;  // to the conversion, and to replacing the further file
+    // A wait that cannot be given up ends at 20 s, not at 300.
+    ::setenv("KELVANE_LOCK_WAIT", "20", 1);
+    bool cancelled = false;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* wait = Frame()->findChild<QProgressDialog*>(QStringLiteral("lockWait"));
+        if (cancelled || wait == nullptr || !wait->isVisible()) return;
+        EXPECT_NE(wait->labelText().toStdString().find("Waiting for " + further), std::string::npos);
+        wait->findChild<QPushButton*>()->click();
+        cancelled = true;
+    });
+    user.start();
+    Start(path);
+    user.stop();
+    ::unsetenv("KELVANE_LOCK_WAIT");
+    ASSERT_EQ(::kill(static_cast<pid_t>(station.Pid()), SIGCONT), 0);
+    EXPECT_TRUE(cancelled);
+    const std::string log = View()->GetLog()->GetLogText();
+    EXPECT_NE(log.find("Waiting for " + further + ": another run is using it (process " +
+                       std::to_string(station.Pid()) + " (CmdLineKelvane), its run started "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Stopped waiting for " + further + "; nothing was done"), std::string::npos)
+        << log;
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Unable to open project " + path + "\nNot converted: the wait for " +
+                                   further + " was given up; every file is as it was");
+    EXPECT_EQ(ReadText(path), legacy);
+    EXPECT_EQ(ReadText(further), line);
+    EXPECT_FALSE(fs::exists(folder_ / "Backup_meter.kvnset"));
+    EXPECT_EQ(station.Finish(), 0) << station.Output();
+    EXPECT_EQ(Attribute(ReadText(further), "strNextValue"), "101");
+}
+
 // The recent files in the settings file, as the next start reads them.
 std::vector<std::string> SavedRecentFiles() {
     CProfileSettings saved;

@@ -46,6 +46,8 @@ class CPrgOperation : public CRootTreeItem {
 
     int GetProgressAggregate() override;
     int GetRequiredInterfaces(int* podNeeded, int* adapterNeeded) override;
+    // Whether one of the commands does.
+    bool AdvancesValues() const override;
     int PropagateVCC(std::uint32_t vcc) override;
     int ResolveFilePath() override;
 

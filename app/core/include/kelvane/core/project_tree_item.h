@@ -33,6 +33,9 @@ class CProjectTreeItem {
     // A command that needs the pod or the adapter sets its flag to 1; the
     // others leave both as they are.
     virtual int GetRequiredInterfaces(int* podNeeded, int* adapterNeeded);
+    // Whether a run advances a value the project file keeps (a serial
+    // number, an overlay's next value): such runs of one file take turns.
+    virtual bool AdvancesValues() const { return false; }
 
     // Tree editing: the selected item names the parent that does the work and
     // the anchor; the parent then adds, inserts, moves or deletes and names

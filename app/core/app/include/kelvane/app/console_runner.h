@@ -1,7 +1,8 @@
 // Console mode: runs the project named on the command line once, prints the
 // log and every message box with an automatic answer, saves the project when
-// the run changed it and returns the result code. The project file is locked
-// against other console runs for the whole run.
+// the run changed it and returns the result code. Runs that advance values
+// (Serialize, Overlay) hold the project file against each other for the whole
+// run; a run that advances none lets it go once it has read it.
 #pragma once
 
 #include <optional>

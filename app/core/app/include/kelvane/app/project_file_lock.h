@@ -42,10 +42,12 @@ class CProjectFileLock {
     // with a text naming the holder when the limit passed, and with a text
     // that says so when the file has more than one name (hard links).
     // `givenUp`, asked after the window's messages of each poll, ends the
-    // wait at once: false, and GivenUp() says so.
+    // wait at once: false, and GivenUp() says so. A shared lock, taken to read
+    // the file, waits only for a run that holds it exclusively.
+    enum class Mode { kExclusive, kShared };
     bool Acquire(const std::string& path, std::uint32_t limitMs,
                  const std::function<void(const std::string&)>& notice,
-                 const std::function<bool()>& givenUp = {});
+                 const std::function<bool()>& givenUp = {}, Mode mode = Mode::kExclusive);
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
     const std::string& GetError() const { return error_; }

@@ -5,9 +5,10 @@
 // stops at its next stopping point and switches its targets off
 // (run_stop.h). A second signal ends the program at once; SIGPIPE never
 // does, as every later write to the closed output raises it again, and it
-// stays ignored after the run so that the program ends by its result.
-// Outside a run, and where a signal was ignored when the run began (nohup),
-// the signals keep their usual effect.
+// stays ignored after the run, so that an output closed at any point ends the
+// program by its result. The console's run begins with its wait for the
+// project file. Outside a run, and where a signal was ignored when the run
+// began (nohup), the other signals keep their usual effect.
 #pragma once
 
 #include <csignal>
@@ -18,7 +19,7 @@ class CRunSignalGuard {
   public:
     // Forgets an earlier request and takes the signals over.
     CRunSignalGuard();
-    // Gives the signals their previous effect back.
+    // Gives the signals but SIGPIPE their previous effect back.
     ~CRunSignalGuard();
     CRunSignalGuard(const CRunSignalGuard&) = delete;
     CRunSignalGuard& operator=(const CRunSignalGuard&) = delete;

@@ -82,7 +82,7 @@ class CPrgProject : public ProjectAccess {
     CProjectVccTreeItem* GetVccItem() const { return vccItem_.get(); }
 
     // A version-1 file: the backup copy, the first operation as the command
-    // list, every further operation saved as a project of its own. A file of
+    // list, every further operation saved as a project file of its own. A file of
     // a further operation that exists already is replaced only when the user
     // says so (No, the default, ends the conversion), and under its lock.
     int ConvertVersion1(const std::string& path, std::int32_t root);
@@ -117,6 +117,9 @@ class CPrgProject : public ProjectAccess {
     CPrgOperation commandList_;
     // The version-1 operation loaded last, which names its own project file.
     std::string legacyOperationName_;
+    // What a conversion wrote before the converted file's own save: the
+    // backup and the further operations' files, said when that save fails.
+    std::string halfWritten_;
 };
 
 // The current project.
