@@ -52,12 +52,9 @@ void CopyValues(const CCommandOverlay& from, CCommandOverlay& to) {
         serialize->SetCount(CountOf(&from));
 }
 
-// Whether a run of the project advances a value: an active Serialize or
-// Overlay.
+// Whether a run of the project advances a value the file keeps.
 bool AdvancesValues(CPrgProject* project) {
-    const std::vector<CCommandOverlay*> commands = ValueCommands(project);
-    return std::any_of(commands.begin(), commands.end(),
-                       [](const CCommandOverlay* command) { return command->IsActive(); });
+    return project != nullptr && project->GetCommandList()->AdvancesValues();
 }
 
 // The values `there` holds for the commands of `own`.

@@ -57,7 +57,7 @@ class CCommandOverlay : public CCommandDravik {
     // The pod, and for an active command a value its plug-in takes.
     int GetRequiredInterfaces(int* podNeeded, int* adapterNeeded) override;
     // Its next value (and Serialize's count) moves on with every passing run.
-    bool AdvancesValues() const override { return true; }
+    bool AdvancesValues() const override { return IsActive(); }
     int OnExecute(CExecuteParams* params) override;
     int WriteXMLAttributes(CStdioXMLFile& file) override;
     int ReadXMLParameters(std::int32_t element) override;
