@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kelvane/platform/terminal_text.h"
+
 namespace kv {
 
 namespace {
@@ -95,6 +97,13 @@ std::FILE* OpenInputStream(const std::string& path, const char* mode, std::strin
         ::close(fd);
     }
     return file;
+}
+
+std::string OpenFailureText(const std::string& path, const std::string& reason) {
+    if (!path.empty() && reason.rfind(path, 0) == 0) return Quoted(path) + reason.substr(path.size());
+    std::string text = "Cannot open " + Quoted(path);
+    if (!reason.empty()) text += "\n" + reason;
+    return text;
 }
 
 int GetTextChar(std::FILE* file) {

@@ -233,7 +233,7 @@ int CHexImageFile::ReadSourceLines() {
     std::FILE* file = OpenInputStream(fileName_, "r", &openError);
     if (file == nullptr) {
         if (openError.size() > kMaxSystemErrorText) openError.resize(kMaxSystemErrorText);
-        error_ = openError;
+        error_ = OpenFailureText(fileName_, openError);
         return 0;
     }
     std::string line;

@@ -60,7 +60,7 @@ TEST(HexImageFile, ExtractMergesEveryBlockIntoThePrefilledBuffer) {
     EXPECT_EQ(image.GetStartAddress(), 0u);
 }
 
-TEST(HexImageFile, MissingFileFailsWithTheSystemTextAndStaysClosed) {
+TEST(HexImageFile, MissingFileFailsNamingItWithTheSystemTextAndStaysClosed) {
     test::TempDir dir;
     for (int type = 1; type <= 2; ++type) {
         std::unique_ptr<CHexImageFile> image;
@@ -70,7 +70,7 @@ TEST(HexImageFile, MissingFileFailsWithTheSystemTextAndStaysClosed) {
             image = std::make_unique<CIntelHexFile>();
         }
         EXPECT_EQ(image->Open(dir.path("missing"), CHexImageFile::kModeRead), 0);
-        EXPECT_EQ(image->GetLastError(), "No such file or directory");
+        EXPECT_EQ(image->GetLastError(), "Cannot open " + dir.path("missing") + "\nNo such file or directory");
         EXPECT_FALSE(image->IsOpen());
         EXPECT_EQ(image->GetFileName(), "");
         EXPECT_EQ(image->GetBlockCount(), 0u);

@@ -19,6 +19,12 @@ int OpenInputFile(const std::string& path, std::string* error);
 // The same as a stdio stream in mode "r" or "rb"; nullptr with `*error` set.
 std::FILE* OpenInputStream(const std::string& path, const char* mode, std::string* error);
 
+// What a reader says of a file it could not open, naming it (quoted for the
+// terminal): a text that already begins with the path keeps its own words
+// ("'<path>' is a folder, not a file"); the system's reason goes on a line
+// after "Cannot open '<path>'".
+std::string OpenFailureText(const std::string& path, const std::string& reason);
+
 // The next character of a text file as getc gives it, except that the DOS
 // end-of-file mark (0x1A) that DOS tools write as a file's last byte reads as
 // the end of the file. Anywhere else it is a character like any other.
