@@ -4,33 +4,22 @@ namespace caprel {
 
 namespace {
 
-// The length of the character reference at `at`, its byte in `*value`; 0 when there is none.
+// The two references the program's writer puts in a file: a carriage return, and an "&" that
+// would start a reference.
+constexpr struct {
+    std::string_view text;
+    char value;
+} kReferences[] = {{"&#13;", '\r'}, {"&#38;", '&'}};
+
+// The length of the reference at `at`, its byte in `*value`; 0 when there is none.
 size_t ReferenceAt(const std::string& text, size_t at, char* value) {
-    size_t next = at + 1;
-    if (next >= text.size() || text[next] != '#') return 0;
-    ++next;
-    const bool hex = next < text.size() && text[next] == 'x';
-    if (hex) ++next;
-    const size_t digits = next;
-    unsigned number = 0;
-    for (; next < text.size() && text[next] != ';'; ++next) {
-        const char c = text[next];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return 0;
+    for (const auto& reference : kReferences) {
+        if (text.compare(at, reference.text.size(), reference.text) == 0) {
+            *value = reference.value;
+            return reference.text.size();
         }
-        number = number * (hex ? 16 : 10) + digit;
-        if (number > 255) return 0;
     }
-    if (next == digits || next >= text.size() || number == 0) return 0;
-    *value = static_cast<char>(number);
-    return next + 1 - at;
+    return 0;
 }
 
 }  // namespace

@@ -10,10 +10,11 @@ namespace caprel {
 // Compares two texts ignoring the case of ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Replaces each character reference in the text from `from` on, "&#13;" or "&#xD;" (a byte
-// from 1 to 255, decimal or hexadecimal), by its character. This happens after the line ends
-// were taken off, so a carriage return written as a reference stays in the value. Anything
-// else that starts with "&" is kept as written, as files of earlier versions hold it.
+// Replaces each "&#13;" in the text from `from` on by a carriage return and each "&#38;" by
+// an "&", the two references the program's writer uses. This happens after the line ends were
+// taken off, so a carriage return written as a reference stays in the value. Anything else
+// that starts with "&" is kept as written, as earlier versions read every byte as itself, so a
+// file that holds such text reads and saves as it did.
 void ReplaceCharacterReferences(std::string& text, size_t from);
 
 }  // namespace caprel

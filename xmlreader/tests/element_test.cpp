@@ -156,14 +156,14 @@ TEST_F(Element, AttributeSpellings) {
 
 // A byte written as a character reference is that byte, a carriage return too, after the
 // line ends were taken off; what only looks like a reference is kept as earlier files hold it.
-TEST_F(Element, CharacterReferencesOfBytesAreReplacedAndAnythingElseKept) {
-    const std::string kept = "&amp; &#; &#0; &#256; &#x; &#X41; &#13 &#1a; & #";
-    ASSERT_EQ(OpenText("<r v=\"a&#13;&#xD;&#xd;\r\n&#38;#13;&#65;\" k=\"" + kept +
-                       "\">line&#13;\r\nnext&#x41;&#10;\r\n" + kept + "</r>\n"),
+TEST_F(Element, TheWritersTwoReferencesAreReplacedAndAnythingElseKept) {
+    const std::string kept = "&amp; &#; &#0; &#xD; &#xd; &#65; &#34; &#60; &#10; &#13 &#1a; & #";
+    ASSERT_EQ(OpenText("<r v=\"a&#13;\r\n&#38;#13;&#38;\" k=\"" + kept + "\">line&#13;\r\nnext&#38;\r\n" +
+                       kept + "</r>\n"),
               1);
-    EXPECT_EQ(Attribute(Root(), "v"), "a\r\r\r\n&#13;A");
+    EXPECT_EQ(Attribute(Root(), "v"), "a\r\n&#13;&");
     EXPECT_EQ(Attribute(Root(), "k"), kept);
-    EXPECT_EQ(Lines(Root()), (Texts{"line\r", "nextA\n", kept}));
+    EXPECT_EQ(Lines(Root()), (Texts{"line\r", "next&", kept}));
 }
 
 // A repeated name is refused wherever it stands in a tag: among the first eight attributes,
