@@ -88,6 +88,9 @@ stall="ended a USB transfer with a stall (EPIPE) but is still connected"
 bus_error="ended a USB transfer with a bus error (EPROTO) but is still connected"
 overflow="ended a USB transfer with an overflow (EOVERFLOW) but is still connected"
 next_run_passes="target supply off;Operation succeeded;Result = 0"
+# An error inside the pod's replies is placed by byte (--error-in-byte), so it
+# falls in the same reply however the chip's packets are cut: byte 53991 ends a
+# block of the read-back, byte 434 leaves the last two bytes of a clock count.
 
 # row | devices plugged (the bus lists the last first; a chip keeps its
 # latency timer unless told otherwise, see usb_rig.cpp) | program and project |
