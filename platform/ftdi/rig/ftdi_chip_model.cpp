@@ -220,7 +220,8 @@ FtdiChipModel::Clock::time_point FtdiChipModel::cameAt(size_t index) const {
     return Clock::time_point::max();
 }
 
-bool FtdiChipModel::bulkIn(size_t capacity, Clock::time_point submitted, Bytes* out) {
+bool FtdiChipModel::bulkIn(size_t capacity, Clock::time_point submitted, Bytes* out,
+                           size_t most) {
     const size_t perPacket = in_.piece ? std::min(in_.piece, kPacketSize - 2) : kPacketSize - 2;
     const Clock::time_point now = Clock::now();
     receive();
@@ -264,6 +265,7 @@ bool FtdiChipModel::bulkIn(size_t capacity, Clock::time_point submitted, Bytes* 
         left = std::min(left, limit);
         ++eventPackets_;
     }
+    left = std::min(left, most);
     // A piece goes alone; otherwise as many packets as fit and are there.
     const size_t packets = in_.piece ? 1 : std::max<size_t>(1, capacity / kPacketSize);
     const uint8_t modem = modemByte();

@@ -66,8 +66,11 @@ public:
     // One bulk IN transfer of up to `capacity` bytes, submitted at
     // `submitted`, if the chip has answered it by now: packets of at most 64
     // bytes, each the two status bytes and up to 62 data bytes. False while
-    // the chip holds back (the host asks again).
-    bool bulkIn(size_t capacity, Clock::time_point submitted, Bytes* out);
+    // the chip holds back (the host asks again). At most `most` of the
+    // device's bytes go: the last packet then ends short, as the latency
+    // timer may end one.
+    bool bulkIn(size_t capacity, Clock::time_point submitted, Bytes* out,
+                size_t most = SIZE_MAX);
     // The simulated device behind the chip (null: none).
     const std::shared_ptr<usb::Device>& behind() const { return behind_; }
 
@@ -76,6 +79,8 @@ public:
     bool flowControl() const { return flow_ != 0; }
     // Packets that left early because the event character had come.
     size_t eventPackets() const { return eventPackets_; }
+    // The device's bytes that have left for the host so far.
+    size_t passed() const { return passed_; }
 
 private:
     Bytes stringDescriptor(uint8_t index) const;

@@ -4,6 +4,7 @@
 // is a stand-in that answers each request with a set reply.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -49,9 +50,9 @@ void Vendor(FtdiChipModel& chip, uint8_t request, uint16_t value) {
 
 // The data of an IN transfer asked for now, without the status bytes of its
 // packets; {-1} while the chip holds back.
-std::vector<int> InNow(FtdiChipModel& chip) {
+std::vector<int> InNow(FtdiChipModel& chip, size_t most = SIZE_MAX) {
     Bytes in;
-    if (!chip.bulkIn(4096, FtdiChipModel::Clock::now(), &in)) return {-1};
+    if (!chip.bulkIn(4096, FtdiChipModel::Clock::now(), &in, most)) return {-1};
     std::vector<int> data;
     for (size_t k = 0; k < in.size(); ++k)
         if (k % FtdiChipModel::kPacketSize >= 2) data.push_back(in[k]);
@@ -67,6 +68,7 @@ TEST(FtdiChipModel, AReplyWaitsForTheTimerUnlessAFullPacketOrTheEventCharacterSe
         size_t piece;
         std::vector<int> reply;
         std::vector<int> first;  // what an IN asked for at once gets
+        size_t most = SIZE_MAX;  // of the device's bytes it may bring
     } cases[] = {
         {"status byte last, no event character", false, 0, {0xc1, 0x00}, held},
         {"status byte last", true, 0, {0xc1, 0x00}, {0xc1, 0x00}},
@@ -74,6 +76,7 @@ TEST(FtdiChipModel, AReplyWaitsForTheTimerUnlessAFullPacketOrTheEventCharacterSe
         {"no zero at all", true, 0, {0x13}, held},
         {"pieces ignore the event character", true, 5, {0xc1, 0x00}, held},
         {"a full packet", false, 0, full, full},
+        {"a full packet ended at its third byte", false, 0, full, {0x5A, 0x5A, 0x5A}, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +90,7 @@ TEST(FtdiChipModel, AReplyWaitsForTheTimerUnlessAFullPacketOrTheEventCharacterSe
         ASSERT_EQ(InNow(chip), std::vector<int>{});
         const uint8_t request = 0x42;
         chip.bulkOut(&request, 1);
-        EXPECT_EQ(InNow(chip), c.first);
+        EXPECT_EQ(InNow(chip, c.most), c.first);
         // What is left waits for the timer.
         EXPECT_EQ(InNow(chip), held);
         EXPECT_EQ(chip.eventPackets(), c.eventOn && c.first != held ? 1u : 0u);

@@ -88,6 +88,9 @@ stall="ended a USB transfer with a stall (EPIPE) but is still connected"
 bus_error="ended a USB transfer with a bus error (EPROTO) but is still connected"
 overflow="ended a USB transfer with an overflow (EOVERFLOW) but is still connected"
 next_run_passes="target supply off;Operation succeeded;Result = 0"
+# An error inside the pod's replies is placed by byte (--error-in-byte), so it
+# falls in the same reply however the chip's packets are cut: byte 53991 ends a
+# block of the read-back, byte 434 leaves the last two bytes of a clock count.
 
 # row | devices plugged (the bus lists the last first; a chip keeps its
 # latency timer unless told otherwise, see usb_rig.cpp) | program and project |
@@ -134,12 +137,12 @@ AStallWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPIPE --runs
 ABusErrorWhileTheAdapterWritesTheFile|--adapter $adapter --error-out 8:EPROTO --runs 2|loader|0|Write File 'app' (BSL);Power Off (BSL): OK;WritePort failed, error 20;The Tovrin adapter $bus_error;Result = 1;$next_run_passes
 AStallWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPIPE --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 19;The Dravik pod $stall;Result = 7;$next_run_passes
 ABusErrorWhileThePodProgramsTheFile|--pod $pod --error-out 300:EPROTO --runs 2|readback|0|Program File 'big': $here/big.txt failed;VCC Off: OK;WritePort failed, error 20;The Dravik pod $bus_error;Result = 7;$next_run_passes
-AStallInThePodsReadBack|--pod $pod --error-in 530:EPIPE --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 19;The Dravik pod $stall;Result = 6;$next_run_passes
-ABusErrorInThePodsReadBack|--pod $pod --error-in 530:EPROTO --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 20;The Dravik pod $bus_error;Result = 6;$next_run_passes
-AnOverflowInThePodsReadBack|--pod $pod --error-in 530:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
+AStallInThePodsReadBack|--pod $pod --error-in-byte 53991:EPIPE --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 19;The Dravik pod $stall;Result = 6;$next_run_passes
+ABusErrorInThePodsReadBack|--pod $pod --error-in-byte 53991:EPROTO --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 20;The Dravik pod $bus_error;Result = 6;$next_run_passes
+AnOverflowInThePodsReadBack|--pod $pod --error-in-byte 53991:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
 APodThatStallsItsOpenSaysWhy|--pod $pod --error-out 1:EPIPE --runs 2|blink|0|Unable to open Dravik;Could not open port 0;WritePort failed, error 19;once:The Dravik pod $stall;Result = 1;$next_run_passes
 AWindowBesideAPodWithABusErrorInItsOpenSaysWhy|--pod $pod --error-in 1:EPROTO|window|0|Found no JTAG or BSL adapter, opened for edit mode only;ReadPort failed, error 20;The Dravik pod $bus_error
-AStallInThePodsClockSearchIsNamed|--pod $pod --error-in 104:EPIPE --runs 2|blink|0|Mass Erase: failed;Could not set device operating frequency;Debug_CheckPendingReads failed, 2 bytes pending read;after an earlier failure: ReadPort failed, error 19;The Dravik pod $stall;Result = 13;$next_run_passes
+AStallInThePodsClockSearchIsNamed|--pod $pod --error-in-byte 434:EPIPE --runs 2|blink|0|Mass Erase: failed;Could not set device operating frequency;Debug_CheckPendingReads failed, 2 bytes pending read;after an earlier failure: ReadPort failed, error 19;The Dravik pod $stall;Result = 13;$next_run_passes
 AStallAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-out 20:EPIPE|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
 ABusErrorAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-in 18:EPROTO|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
 ATargetTheExitCannotSwitchOffIsTold|--pod $pod --error-out 20:EPIPE --error-in 23:EPROTO|powered|0|Operation succeeded;once:The Dravik pod could not switch its target off;Could not open port 0;The Dravik pod $bus_error;Result = 0;target supply on

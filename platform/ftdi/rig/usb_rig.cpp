@@ -28,6 +28,11 @@
 //                            host's write times out; later ones are taken)
 //   --error-in <n>:<errno>   the n-th bulk IN transfer that brings the device's
 //                            bytes ends with the error instead (they are lost)
+//   --error-in-byte <n>:<errno>  the bulk IN transfer that would bring the
+//                            device's n-th byte (counted over all it sends)
+//                            ends at that byte and with the error instead
+//                            (its bytes are lost; the later ones come later):
+//                            the same place in the replies whatever the timing
 //   --error-out <n>:<errno>  the n-th bulk OUT transfer ends with it, its bytes
 //                            not taken (errno by name: EPIPE, a stall that
 //                            halts the endpoint until the host clears it;
@@ -179,7 +184,7 @@ pid_t startHolder(const char* rig, const std::string& node) {
     return holder;
 }
 
-// "<n>:<errno name>" of --error-in and --error-out.
+// "<n>:<errno name>" of --error-in, --error-in-byte and --error-out.
 std::pair<size_t, int> transferError(const std::string& text) {
     static const std::pair<const char*, int> kNames[] = {
         {"EPIPE", EPIPE}, {"EPROTO", EPROTO}, {"EOVERFLOW", EOVERFLOW}};
@@ -274,9 +279,10 @@ int main(int argc, char** argv) {
             all.back().device->stallIn(std::strtoul(argv[++i], nullptr, 10));
         } else if (a == "--stall-out") {
             all.back().device->stallOut(std::strtoul(argv[++i], nullptr, 10));
-        } else if (a == "--error-in" || a == "--error-out") {
+        } else if (a == "--error-in" || a == "--error-in-byte" || a == "--error-out") {
             const auto [n, error] = transferError(argv[++i]);
             if (a == "--error-in") all.back().device->errorIn(n, error);
+            else if (a == "--error-in-byte") all.back().device->errorInByte(n, error);
             else all.back().device->errorOut(n, error);
         } else if (a == "--kernel-driver") {
             all.back().device->bindDriver(argv[++i]);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -323,12 +324,18 @@ bool UsbfsDevice::in(Urb& u) {
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
     Bytes bytes;
     const bool halted = haltedIn_;
-    if (!halted && !chip_.bulkIn(static_cast<size_t>(urb->buffer_length), u.submitted, &bytes))
+    const size_t before = chip_.passed();
+    const size_t most = errorInByte_.n > before ? errorInByte_.n - before : SIZE_MAX;
+    if (!halted &&
+        !chip_.bulkIn(static_cast<size_t>(urb->buffer_length), u.submitted, &bytes, most))
         return false;
     // Only transfers that bring the device's bytes (more than a packet's two
-    // status bytes) count; those bytes are lost with the transfer.
+    // status bytes) count; those bytes are lost with the transfer. The one
+    // that brings the byte an error is placed at ends there, with the error.
     const bool data = bytes.size() > 2;
-    if (const int error = halted ? EPIPE : data ? faultOf(errorIn_, ++dataInCount_, haltedIn_) : 0) {
+    int error = halted ? EPIPE : data ? faultOf(errorIn_, ++dataInCount_, haltedIn_) : 0;
+    if (!error && data) error = faultOf(errorInByte_, chip_.passed(), haltedIn_);
+    if (error) {
         urb->actual_length = 0;
         u.status = -error;
         return true;

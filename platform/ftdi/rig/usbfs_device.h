@@ -58,6 +58,12 @@ public:
     // an IN's are lost. A stall halts the endpoint: every later transfer on
     // it stalls too until the host clears the halt, as on a real device.
     void errorIn(size_t n, int error) { errorIn_ = {n, error}; }
+    // The bulk IN transfer that would bring the device's n-th byte (from 1,
+    // counted over all it sends the host) ends at that byte and with `error`
+    // instead, the bytes it carried lost; the device's later bytes come in
+    // later transfers. Where the error falls in the device's replies does
+    // not hang on when the host asks or how the chip cuts its packets.
+    void errorInByte(size_t n, int error) { errorInByte_ = {n, error}; }
     void errorOut(size_t n, int error) { errorOut_ = {n, error}; }
     // Bytes the host sent to the bulk OUT endpoint.
     size_t bytesOut() const { return bytesOut_; }
@@ -117,6 +123,7 @@ private:
     static int faultOf(const Fault& fault, size_t count, bool& halted);
     Fault errorIn_;
     Fault errorOut_;
+    Fault errorInByte_;
     size_t dataInCount_ = 0;
     bool haltedIn_ = false;
     bool haltedOut_ = false;
