@@ -119,8 +119,11 @@ bool CTargetPodDravik::ReadPort(uint8_t* buffer, uint32_t count, uint32_t* count
     const usb::Status status = usb::read(handle_, buffer, count, &got);
     if (silent) usb::setTimeouts(handle_, kDravikReadTimeoutMs, 0);
     if (got > 0) silent_ = false;
-    if (status != usb::kOk)
-        return failTransfer(format("ReadPort failed, error %d", static_cast<int>(status)), status);
+    if (status != usb::kOk) {
+        failTransfer(format("ReadPort failed, error %d", static_cast<int>(status)), status);
+        DropRestOfReply(status);
+        return false;
+    }
     firstTransferFailure_.clear();
     *countRead = got;
     if (got < count) {
@@ -174,6 +177,18 @@ bool CTargetPodDravik::failTransfer(std::string text, usb::Status status) {
     unsettledFailure_ = firstTransferFailure_ + (cause.empty() ? "" : "\n" + cause);
     if (!cause.empty()) text += "\n" + cause;
     return fail(std::move(text));
+}
+
+void CTargetPodDravik::DropRestOfReply(usb::Status status) {
+    // A transfer that failed with the pod still there (a stall, a bus error,
+    // an overflow) took part of a reply with it; the next command would take
+    // the rest for its own reply. It is dropped, so the next command, a retry
+    // among them, starts in step with the pod.
+    if (status != usb::kTransferStalled && status != usb::kTransferError &&
+        status != usb::kTransferOverflow)
+        return;
+    kv::clock().sleep(kCutReplySettleMs);
+    usb::purge(handle_, usb::kPurgeRx);
 }
 
 bool CTargetPodDravik::ReadReply(uint8_t command, const char* name, uint8_t* reply,

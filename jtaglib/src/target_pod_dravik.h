@@ -19,6 +19,10 @@ inline constexpr uint32_t kDravikReadTimeoutMs = 5000;
 // answers again): a run that fails on a silent pod and its power-off end soon
 // after the first wait.
 inline constexpr uint32_t kSilentDravikReadTimeoutMs = 200;
+// How long the rest of a reply cut by a failed USB transfer is given to come
+// before it is dropped: the pod sends a reply at once, and the USB chip holds
+// back a part-filled packet for a few milliseconds at most.
+inline constexpr uint32_t kCutReplySettleMs = 50;
 inline constexpr uint32_t kMaxFlashBufferBytes = 252;
 inline constexpr uint32_t kMaxDownloadBlockWords = 126;
 
@@ -60,6 +64,7 @@ class CTargetPodDravik final : public CTargetPodJTAG {
     // not finish); a failure after an earlier one also names that one, which
     // is where the pod was lost, and a pod that left the bus is called gone.
     bool failTransfer(std::string text, kv::usb::Status status);
+    void DropRestOfReply(kv::usb::Status status);
 
     uint16_t debugValue_ = 0;
     // Where the open pod sits on the bus (see kv::usb::lastOpenedPlace).

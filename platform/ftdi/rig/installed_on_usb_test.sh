@@ -142,7 +142,7 @@ ABusErrorInThePodsReadBack|--pod $pod --error-in-byte 53991:EPROTO --runs 2|read
 AnOverflowInThePodsReadBack|--pod $pod --error-in-byte 53991:EOVERFLOW --runs 2|readback|0|Read Range to 'readback';VCC Off: OK;ReadPort failed, error 21;The Dravik pod $overflow;Result = 6;$next_run_passes
 APodThatStallsItsOpenSaysWhy|--pod $pod --error-out 1:EPIPE --runs 2|blink|0|Unable to open Dravik;Could not open port 0;WritePort failed, error 19;once:The Dravik pod $stall;Result = 1;$next_run_passes
 AWindowBesideAPodWithABusErrorInItsOpenSaysWhy|--pod $pod --error-in 1:EPROTO|window|0|Found no JTAG or BSL adapter, opened for edit mode only;ReadPort failed, error 20;The Dravik pod $bus_error
-AStallInThePodsClockSearchIsNamed|--pod $pod --error-in-byte 434:EPIPE --runs 2|blink|0|Mass Erase: failed;Could not set device operating frequency;Debug_CheckPendingReads failed, 2 bytes pending read;after an earlier failure: ReadPort failed, error 19;The Dravik pod $stall;Result = 13;$next_run_passes
+AStallInThePodsClockSearchIsMeasuredAgain|--pod $pod --error-in-byte 434:EPIPE|blink|0|Mass Erase: OK;Program File 'blink': $here/blink.txt OK;Verify File 'blink': $here/blink.txt OK;Operation succeeded;Result = 0;target supply off
 AStallAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-out 20:EPIPE|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
 ABusErrorAtTheExitsPowerOffIsTriedAgain|--pod $pod --error-in 18:EPROTO|powered|0|Close JTAG: OK;Operation succeeded;Result = 0;target supply off
 ATargetTheExitCannotSwitchOffIsTold|--pod $pod --error-out 20:EPIPE --error-in 23:EPROTO|powered|0|Operation succeeded;once:The Dravik pod could not switch its target off;Could not open port 0;The Dravik pod $bus_error;Result = 0;target supply on
