@@ -387,8 +387,8 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
         const std::string state = Path("chip.kvchip");
         std::remove(state.c_str());
         const std::string sim = "chip=" + chip + ",adapter=" + chip + ",state=" + state;
-        auto run = [&](const std::string& commands) {
-            return RunOnce(sim, WriteProject(chip, commands));
+        auto run = [&](const std::string& commands, const std::string& fault = "") {
+            return RunOnce(sim + fault, WriteProject(chip, commands));
         };
         ASSERT_EQ(run(pod("<Dravik_Erase dwEraseType=\"ERASE_ALL\" dwSegment=\"0x00001000\" "
                           "dwLength=\"0x00000001\"></Dravik_Erase>\n<Dravik_ProgramFile " +
@@ -417,12 +417,11 @@ TEST_F(ConsoleFailureTest, APasswordTheProgramDoesNotKnowIsNeverSent) {
         // from 1.40 on refuses the write, the 1.10 one takes it and the read-back
         // finds it. The bytes written there are not the chip's password, and the
         // run never sends them.
-        EXPECT_EQ(RunOnce(sim + ",leaky=0xFFFE",
-                          WriteProject(chip, seize + "<Tovrin_MassErase></Tovrin_MassErase>\n" +
-                                                 resend + "<Tovrin_WriteFile " + file +
-                                                 " bVerifyMem=\"FALSE\"></Tovrin_WriteFile>\n" +
-                                                 resend + off)),
-                  1)
+        EXPECT_EQ(
+            run(seize + "<Tovrin_MassErase></Tovrin_MassErase>\n" + resend + "<Tovrin_WriteFile " +
+                    file + " bVerifyMem=\"FALSE\"></Tovrin_WriteFile>\n" + resend + off,
+                ",leaky=0xFFFE"),
+            1)
             << out;
         EXPECT_NE(out.find("Write File 'image' (BSL): "), std::string::npos) << out;
         EXPECT_EQ(out.find("refused the password"), std::string::npos) << out;
@@ -530,30 +529,67 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
     for (int i = 0; i < 16; ++i)
         vectors += i % 8 == 7 ? "34 12\n" : "34 12 ";
     const std::string text = "@E000\n31 40 00 04\n@FFE0\n" + vectors;
-    Write("whole.txt", text + "q\n");
-    Write("noq.txt", text);
-    Write("half.txt", "@E000\n31 40 0");
-    Write("afterq.txt", text + "q\n@F000\n01\n");
-    Write("dos.txt", "@E000\r\n31 40 00 04\r\n@FFE0\r\n" + vectors + "q\r\n\r\n\x1A");
-    Write("qeof.txt", text + "q\x1A");
-    Write("quit.txt", text + "quit now\n");
-    Write("qnul.txt", text + std::string("q\0 more\n", 8));
-    Write("eofmid.txt", text + "q\n\x1A\n");
-    Write("runtogether.txt", "@E000\n31 40 0004\n@FFE0\n" + vectors + "q\n");
     const std::string start = ":04E0000031400004A7\n";
     const std::string low = ":10FFE00034123412341234123412341234123412E1";
     const std::string high = ":10FFF00034123412341234123412341234123412D1";
     const std::string hex = start + low + "\n" + high + "\n";
     const std::string end = ":00000001FF\n";
-    Write("whole.hex", hex + end);
-    Write("noend.hex", hex);
-    Write("dos.hex",
-          ":04E0000031400004A7\r\n" + low + "\r\n" + high + "\r\n:00000001FF\r\n\r\n\x1A");
-    Write("joined.hex", start + low + high + "\n" + end);
-    Write("nocolon.hex", start + low + "\n" + high.substr(1) + "\n" + end);
-    Write("textline.hex", start + low + "\nrecord lost in transfer\n" + end);
-    Write("trailing.hex", ":04E0000031400004A7 x\n" + low + "\n" + high + "\n" + end);
-    Write("afterend.hex", hex + end + ":02F0000001020B\n" + end);
+    // The refusal, '$' for the file's path; empty: the file passes. The program's
+    // follows "Unable to complete operation.\n", the pod's its error number.
+    auto cut = [](int line, const std::string& lacks, const std::string& last) {
+        return "$ ends at line " + std::to_string(line) + " without " + lacks +
+               ": the file may be cut short\n" + last;
+    };
+    auto parsing = [](int line, const std::string& shown, const std::string& why) {
+        return "Error parsing line " + std::to_string(line) + " of $\n" + shown + "\n" + why;
+    };
+    auto podLine = [](int line, const std::string& why) {
+        return "Line " + std::to_string(line) + " of $: " + why + "\n";
+    };
+    const std::string noQ = "$: No end mark \"q\" at the end of the file\n";
+    const std::string unknown = "Unrecognized source line\n";
+    const std::string notRecord = "Line is not a hex record: it does not begin with ':'\n";
+    const std::string afterSum = "Hex record has characters after its checksum\n";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string refusal;     // by the program's reader
+        std::string podRefusal;  // by the pod's
+    } files[] = {
+        {"whole.txt", text + "q\n", "", ""},
+        {"dos.txt", "@E000\r\n31 40 00 04\r\n@FFE0\r\n" + vectors + "q\r\n\r\n\x1A", "", ""},
+        {"qeof.txt", text + "q\x1A", "", ""},
+        {"noq.txt", text, cut(5, "its end line 'q'", "34 12"), noQ},
+        {"half.txt", "@E000\n31 40 0",
+         cut(2, "the second digit of its last byte and its end line 'q'", "31 40 0\n"), noQ},
+        {"afterq.txt", text + "q\n@F000\n01\n", cut(8, "its end line 'q'", "01\n"), noQ},
+        {"quit.txt", text + "quit now\n", parsing(6, "quit now", unknown + "QUIT NOW\n"),
+         podLine(6, "invalid data line")},
+        {"qnul.txt", text + std::string("q\0 more\n", 8), parsing(6, "q\\x00 more", unknown),
+         podLine(6, "invalid data line")},
+        {"eofmid.txt", text + "q\n\x1A\n", parsing(7, "\\x1A", unknown + "\\x1A\n"),
+         podLine(7, "data before the first address line")},
+        {"runtogether.txt", "@E000\n31 40 0004\n@FFE0\n" + vectors + "q\n",
+         parsing(2, "31 40 0004", "Unable to parse bytes from "), podLine(2, "invalid data line")},
+        {"whole.hex", hex + end, "", ""},
+        {"dos.hex", ":04E0000031400004A7\r\n" + low + "\r\n" + high + "\r\n:00000001FF\r\n\r\n\x1A",
+         "", ""},
+        {"noend.hex", hex, cut(3, "its end record :00000001FF", ":10FFF000"),
+         "$: No end of file record\n"},
+        {"joined.hex", start + low + high + "\n" + end,
+         parsing(2, low + high.substr(0, 21) + "...", afterSum), podLine(2, "invalid record")},
+        {"nocolon.hex", start + low + "\n" + high.substr(1) + "\n" + end,
+         parsing(3, high.substr(1), notRecord), podLine(3, "invalid record")},
+        {"textline.hex", start + low + "\nrecord lost in transfer\n" + end,
+         parsing(3, "record lost in transfer", notRecord), podLine(3, "invalid record")},
+        {"trailing.hex", ":04E0000031400004A7 x\n" + low + "\n" + high + "\n" + end,
+         parsing(1, ":04E0000031400004A7 x", afterSum), podLine(1, "invalid record")},
+        {"afterend.hex", hex + end + ":02F0000001020B\n" + end,
+         parsing(5, ":02F0000001020B", "Hex record after the end record :00000001FF\n"),
+         podLine(5, "line after the end of file record")},
+    };
+    for (const auto& f : files)
+        Write(f.name, f.content);
     auto file = [&](const char* element, const std::string& name, const std::string& more) {
         const bool intel = name.ends_with(".hex");
         return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
@@ -563,54 +599,6 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
     const std::string erase = kSeizeWithErasedPassword + "<Tovrin_MassErase></Tovrin_MassErase>\n";
     const std::string program = erase + file("Tovrin_WriteFile", "whole.txt", " bVerifyMem=\"TRUE\">");
     const std::string off = "<Tovrin_PowerOff></Tovrin_PowerOff>\n";
-    // The refusal, '$' for the file's path; empty: the file passes. The program's
-    // follows "Unable to complete operation.\n", the pod's its error number.
-    const std::string noQ = "$: No end mark \"q\" at the end of the file\n";
-    const std::string notRecord = "\nLine is not a hex record: it does not begin with ':'\n";
-    const struct {
-        const char* name;
-        std::string refusal;     // by the program's reader
-        std::string podRefusal;  // by the pod's
-    } files[] = {
-        {"whole.txt", "", ""},
-        {"dos.txt", "", ""},
-        {"qeof.txt", "", ""},
-        {"noq.txt", "$ ends at line 5 without its end line 'q': the file may be cut short\n34 12",
-         noQ},
-        {"half.txt", "$ ends at line 2 without the second digit of its last byte and its end line "
-                     "'q': the file may be cut short\n31 40 0\n",
-         noQ},
-        {"afterq.txt", "$ ends at line 8 without its end line 'q': the file may be cut short\n01\n",
-         noQ},
-        {"quit.txt", "Error parsing line 6 of $\nquit now\nUnrecognized source line\nQUIT NOW\n",
-         "Line 6 of $: invalid data line\n"},
-        {"qnul.txt", "Error parsing line 6 of $\nq\\x00 more\nUnrecognized source line\n",
-         "Line 6 of $: invalid data line\n"},
-        {"eofmid.txt", "Error parsing line 7 of $\n\\x1A\nUnrecognized source line\n\\x1A\n",
-         "Line 7 of $: data before the first address line\n"},
-        {"runtogether.txt", "Error parsing line 2 of $\n31 40 0004\nUnable to parse bytes from ",
-         "Line 2 of $: invalid data line\n"},
-        {"whole.hex", "", ""},
-        {"dos.hex", "", ""},
-        {"noend.hex", "$ ends at line 3 without its end record :00000001FF: the file may be cut "
-                      "short\n:10FFF000",
-         "$: No end of file record\n"},
-        {"joined.hex", "Error parsing line 2 of $\n" + low + high.substr(0, 21) +
-                           "...\nHex record has characters after its checksum\n",
-         "Line 2 of $: invalid record\n"},
-        {"nocolon.hex", "Error parsing line 3 of $\n" + high.substr(1) + notRecord,
-         "Line 3 of $: invalid record\n"},
-        {"textline.hex", "Error parsing line 3 of $\nrecord lost in transfer" + notRecord,
-         "Line 3 of $: invalid record\n"},
-        {"trailing.hex",
-         "Error parsing line 1 of $\n:04E0000031400004A7 x\nHex record has characters after its "
-         "checksum\n",
-         "Line 1 of $: invalid record\n"},
-        {"afterend.hex",
-         "Error parsing line 5 of $\n:02F0000001020B\nHex record after the end record "
-         ":00000001FF\n",
-         "Line 5 of $: line after the end of file record\n"},
-    };
     const struct {
         const char* what;
         std::function<std::string(const std::string&)> commands;

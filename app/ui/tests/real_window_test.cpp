@@ -1283,18 +1283,13 @@ TEST_F(RealWindow, TheWindowRunsTheFileAsItIsNowAndNoBoxHoldsIt) {
         }
         if (row.change == kMoved || row.change == kReplaced) fs::rename(path, moved);
         if (row.change == kDeleted) fs::remove(path);
-        if (row.change == kReplaced) {
+        if (row.change == kReplaced || row.change == kEdited) {
             std::string other = kLineProject;
             other.replace(other.find("\"Line\""), 6, "\"Other\"");
             std::ofstream(path) << other;
         }
         if (row.change == kStationRan) {
             ASSERT_EQ(Station(path, folder_ / "st").Finish(), 0);
-        }
-        if (row.change == kEdited) {
-            std::string edited = ReadText(path);
-            edited.replace(edited.find("\"Line\""), 6, "\"Edited\"");
-            std::ofstream(path) << edited;
         }
         messages.clear();
         answer = row.answer;
