@@ -587,9 +587,12 @@ TEST_F(ConsoleFailureTest, ACutOrDamagedImageFileIsRefusedWhereTheWholeOnePasses
         {"afterend.hex", hex + end + ":02F0000001020B\n" + end,
          parsing(5, ":02F0000001020B", "Hex record after the end record :00000001FF\n"),
          podLine(5, "line after the end of file record")},
+        // Moved away before the run: named by both readers.
+        {"gone.txt", "", "Cannot open $\nNo such file or directory\n",
+         "Cannot open $\nNo such file or directory\n"},
     };
     for (const auto& f : files)
-        Write(f.name, f.content);
+        if (std::string_view(f.name) != "gone.txt") Write(f.name, f.content);
     auto file = [&](const char* element, const std::string& name, const std::string& more) {
         const bool intel = name.ends_with(".hex");
         return std::string("<") + element + " strFileName=\"" + Path(name) + "\" nFileType=\"" +
