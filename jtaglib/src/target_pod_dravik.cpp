@@ -184,9 +184,7 @@ void CTargetPodDravik::DropRestOfReply(usb::Status status) {
     // an overflow) took part of a reply with it; the next command would take
     // the rest for its own reply. It is dropped, so the next command, a retry
     // among them, starts in step with the pod.
-    if (status != usb::kTransferStalled && status != usb::kTransferError &&
-        status != usb::kTransferOverflow)
-        return;
+    if (!usb::isTransferFault(status)) return;
     kv::clock().sleep(kCutReplySettleMs);
     usb::purge(handle_, usb::kPurgeRx);
 }

@@ -90,8 +90,9 @@ void SaveNewProjectSettings() {
 // still on the bus (a stall, a bus error, an overflow): it may pass when tried
 // again.
 bool TransferFailed(const std::string& why) {
-    for (const usb::Status s : {usb::kTransferStalled, usb::kTransferError, usb::kTransferOverflow})
-        if (why.find(usb::transferCause(s, "")) != std::string::npos) return true;
+    for (usb::Status s = 0; s <= usb::kTransferOverflow; ++s)
+        if (usb::isTransferFault(s) && why.find(usb::transferCause(s, "")) != std::string::npos)
+            return true;
     return false;
 }
 

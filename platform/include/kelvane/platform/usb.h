@@ -59,6 +59,12 @@ enum : uint32_t { kModemCts = 0x10, kModemDsr = 0x20, kModemRi = 0x40, kModemDcd
 // failed while it stayed connected, naming how; empty for any other status.
 std::string transferCause(Status s, const std::string& device);
 
+// Whether the status is a transfer that failed with the device still there (a
+// stall, a bus error, an overflow).
+constexpr bool isTransferFault(Status s) {
+    return s == kTransferStalled || s == kTransferError || s == kTransferOverflow;
+}
+
 Status open(const char* text, uint32_t flags, Handle* handle);
 Status close(Handle handle);
 // Reads `count` bytes, waiting up to the read time-out; fewer is not a failure.
